@@ -1,6 +1,5 @@
 # JUCE from the unpacked Debian module sources, without juceaide (it does not run here):
 # the module and utility scripts are included directly and each module is added by hand.
-set(SYLVERN_DEPS_DIR "${CMAKE_SOURCE_DIR}/.deps" CACHE PATH "Unpacked third-party files (tools/setup.sh)")
 set(_juce_root "${SYLVERN_DEPS_DIR}/debian13")
 set(_juce_cmake "${_juce_root}/usr/lib/x86_64-linux-gnu/cmake/JUCE-8.0.6")
 if(NOT EXISTS "${_juce_cmake}/JUCEUtils.cmake")

@@ -12,7 +12,7 @@ system_packages=(
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev
   libxrandr-dev libxcursor-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev
   zlib1g-dev libgtest-dev
-  xvfb xdotool python3-onnx python3-numpy fluidsynth fluid-soundfont-gm
+  xvfb xdotool python3-onnx python3-numpy fluidsynth fluid-soundfont-gm locales
 )
 
 missing=()
@@ -24,6 +24,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
+
+# A comma-decimal locale for the tests that show number parsing ignores the process locale.
+locale -a 2>/dev/null | grep -qi '^de_DE.utf8$' || localedef -i de_DE -f UTF-8 de_DE.UTF-8
 
 # Packages taken from the next Debian release, fetched through a private apt state.
 declare -A debs=(

@@ -1,0 +1,56 @@
+#pragma once
+// The stereo effects behind the voice bank: chorus, then a ping-pong delay, then reverb, each blended
+// in by its own smoothed mix. The one part of the engine built on JUCE (its DSP classes).
+// prepare runs while audio is stopped; process and reset on the audio thread, without allocation.
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+namespace qmx
+{
+struct EffectsSettings
+{
+    float chorusMix = 0.0f;
+    float chorusRate = 0.8f;
+    float chorusDepth = 0.35f;
+    float delayMix = 0.0f;
+    float delayTime = 0.35f;
+    float delayFeedback = 0.35f;
+    float reverbMix = 0.0f;
+    float reverbSize = 0.6f;
+    float reverbDamp = 0.4f;
+};
+
+class EffectsChain
+{
+public:
+    static constexpr int delayLineCapacity = 96000; // samples, until prepared for the device rate
+
+    EffectsChain();
+
+    void prepare (double rate, int maximumBlockSize);
+    void reset();
+
+    // Channels 0 and 1 in place, at most maxBlock samples; fewer channels or no samples: untouched.
+    void process (juce::AudioBuffer<float>& buffer);
+
+    int getMaxBlock() const { return maxBlock; }
+
+    EffectsSettings settings;
+
+private:
+    using Delay = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    juce::AudioBuffer<float> scratch;
+    int maxBlock = 512;
+    bool snapSmoothers = true;
+    juce::dsp::Chorus<float> chorus;
+    Delay delayLeft { delayLineCapacity };
+    Delay delayRight { delayLineCapacity };
+    juce::Reverb reverb;
+    double fxSampleRate = 44100.0;
+    bool prepared = false; // an unprepared chain passes the signal unchanged
+    Smoother chorusMixSmoother, delayMixSmoother, reverbMixSmoother, delayTimeSmoother;
+};
+} // namespace qmx

@@ -1,0 +1,76 @@
+#include "processor/ParameterText.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+// Round half to even through the current rounding mode, as a whole number without a sign on zero.
+juce::String nearest (double x)
+{
+    return juce::String (static_cast<juce::int64> (std::nearbyint (x)));
+}
+
+juce::String fixed (double x, int decimals)
+{
+    return juce::String (x, decimals);
+}
+} // namespace
+
+juce::String formatParameterValue (qmx::ContinuousParamInfo row, bool isShape, float normalised)
+{
+    if (isShape)
+        return fixed (juce::jlimit (0.0f, 1.0f, normalised) * 7.0f + 1.0f, 1) + " / 8";
+
+    const float v = row.toValue (normalised);
+    const juce::String id (row.id);
+    const juce::String unit (row.unit);
+
+    if (unit == "%")
+        return nearest (v) + " %";
+    if (id.endsWith ("_level") || id == "amp_s" || id == "feg_s" || id == "noise_color")
+        return nearest (100.0f * v) + " %";
+    if (id == "filter_cutoff")
+        return v >= 1000.0f ? fixed (v * 0.001f, 2) + " kHz" : nearest (v) + " Hz";
+    if (id == "filter_reso")
+        return "Q " + fixed (v, v < 10.0f ? 2 : 1);
+    if (unit == "s")
+    {
+        if (v >= 1.0f)
+            return fixed (v, 2) + " s";
+        if (v >= 0.01f)
+            return nearest (1000.0f * v) + " ms";
+        return fixed (1000.0f * v, 1) + " ms";
+    }
+
+    juce::String text = fixed (v, std::abs (v) < 10.0f ? 2 : 1);
+    if ((id == "oscB_fine" || id == "feg_depth") && v > 0.0f)
+        text = "+" + text;
+    if (unit.isNotEmpty())
+        text << " " << unit;
+    return text;
+}
+
+bool readLeadingNumber (const juce::String& text, double& value, juce::String& rest)
+{
+    const std::string s = text.toStdString();
+    size_t start = 0;
+    while (start < s.size() && std::isspace (static_cast<unsigned char> (s[start])))
+        ++start;
+
+    // from_chars takes no plus sign; strtod does, so "+6" must read as 6.
+    size_t digits = start;
+    if (digits < s.size() && s[digits] == '+')
+        ++digits;
+    if (digits < s.size() && digits > start && (s[digits] == '-' || s[digits] == '+'))
+        return false;
+
+    const auto result = std::from_chars (s.data() + digits, s.data() + s.size(), value, std::chars_format::general);
+    if (result.ec == std::errc::invalid_argument)
+        return false;
+    if (result.ec == std::errc::result_out_of_range)
+        value = std::numeric_limits<double>::infinity(); // refused by the caller as not finite
+    rest = juce::String (std::string (result.ptr, s.data() + s.size()));
+    return true;
+}

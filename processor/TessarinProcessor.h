@@ -1,0 +1,154 @@
+#pragma once
+// The instrument as the host or the standalone shell sees it.
+
+#include "engine/Patch.h"
+#include "engine/SpectralProgram.h"
+#include "engine/VoiceBank.h"
+#include "engine/fx/EffectsChain.h"
+#include "processor/LinearRamp.h"
+#include "processor/ModTableExchange.h"
+#include "processor/SharedPtrExchange.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+class TessarinProcessor : public juce::AudioProcessor
+{
+public:
+    // The source sample prepared for playback at the device rate; immutable once published.
+    struct OriginalData
+    {
+        std::vector<float> samples; // mono
+        double sampleRate = 44100.0;
+        float rms = 0.0f; // 0 when empty
+    };
+
+    // Values of previewRequest, consumed once by the next audio block.
+    enum PreviewRequest : int32_t
+    {
+        previewNone = -1,
+        previewStop = 0,
+        previewPlaySource = 1,
+        previewAuditionRebuild = 2,
+    };
+
+    TessarinProcessor();
+    ~TessarinProcessor() override;
+
+    const juce::String getName() const override { return "Sylvern"; }
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override; // defined with the interface
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Reads typed text for the parameter with this id; true when accepted, with the new
+    // normalised value in `normalised` (left unchanged otherwise).
+    bool parseParameterText (const juce::String& id, const juce::String& text, float& normalised) const;
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    juce::String patchName { "Init" };
+    std::atomic<int> note { 60 };
+    std::atomic<bool> noteManual { false };
+    juce::MidiKeyboardState keyboardState;
+    std::array<std::atomic<uint16_t>, 128> noteChannelMask {}; // bit c-1: MIDI channel c holds the note
+
+    qmx::VoiceBank voiceBank;
+    SharedPtrExchange<const qmx::SpectralProgram> programExchange;
+    ModTableExchange modExchange;
+    SharedPtrExchange<const OriginalData> originalExchange;
+
+    std::atomic<double> sampleRate { 44100.0 };
+    std::atomic<int> activeVoices { 0 };
+    std::atomic<bool> voiceResetRequest { false };
+    std::atomic<int32_t> previewRequest { previewNone };
+
+    qmx::EffectsChain effects;
+
+    std::atomic<bool> muted { false };
+    std::atomic<float> pitchBend { 0.0f };
+    std::atomic<float> modWheel { 0.0f };
+    std::atomic<float> aftertouch { 0.0f };
+    int presetIndex = 0;
+
+    std::atomic<bool> auditionPending { false };
+    std::atomic<int32_t> releaseRequest { -1 }; // 0 asks the callback to release the audition note
+    std::atomic<int32_t> matchGate { 44100 };   // audition note length in samples at 44100 Hz, -1 held
+    std::atomic<int32_t> sourcePosition { -1 }; // next source sample to play, -1 not playing
+
+    // Loudness of the rebuild preview's last render, for the level-matched audition.
+    std::atomic<float> previewRms { 0.0f };
+
+    // The network model this instance looks for; loaded by the analysis engine.
+    juce::String modelPath;
+
+private:
+    juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+    void renderSegment (int start, int count);
+    void pushControllerState();
+    void capturePatchSnapshot();
+    void readEffectSettings();
+    void handleMidiEvent (const juce::uint8* data, int numBytes);
+    void resetAudioState();
+    void clearNoteChannelMasks();
+    void releaseAuditionNote();
+
+    // Audio thread only (and prepareToPlay / processBlockBypassed, never run beside the callback).
+    LinearRamp sourceMix, synthGain, sourceLevel, synthLevel;
+    const OriginalData* currentOriginal = nullptr;
+    int32_t auditionNote = -1;
+    int32_t auditionCountdown = -1; // samples until the audition note is released, -1 held
+    bool bypassed = false;
+    bool levelMatch = false;
+    qmx::Patch audioPatch;
+    float lastGain = 1.0f;
+
+    // What the block being processed works on (renderSegment).
+    juce::AudioBuffer<float>* blockBuffer = nullptr;
+    bool blockSpectral = false;
+    int32_t blockPosition = -1;
+
+    std::array<std::atomic<float>*, qmx::numContinuous> continuousParams {};
+    std::array<std::atomic<float>*, qmx::numDiscrete> choiceParams {};
+    std::atomic<float>* outputParam = nullptr;
+    std::atomic<float>* reconstructionParam = nullptr;
+    std::atomic<float>* playModeParam = nullptr;
+    std::atomic<float>* glideParam = nullptr;
+    std::atomic<float>* bendRangeParam = nullptr;
+    std::array<std::atomic<float>*, 4> macroParams {};
+    std::atomic<float>* lfo2RateParam = nullptr;
+    std::atomic<float>* lfo2ShapeParam = nullptr;
+    std::atomic<float>* lfo2ToPitchParam = nullptr;
+    std::atomic<float>* lfo2ToCutoffParam = nullptr;
+    std::atomic<float>* lfo2ToAmpParam = nullptr;
+    std::atomic<float>* lfo2ToTableParam = nullptr;
+    std::array<std::atomic<float>*, 9> fxParams {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessarinProcessor)
+};

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -25,6 +26,14 @@ using Clock = std::chrono::steady_clock;
 double secondsSince (Clock::time_point start)
 {
     return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+// CPU time of this thread: on a shared machine it counts only the time the thread actually ran.
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
 }
 
 struct Rng
@@ -187,6 +196,31 @@ void speed()
         }
         const double s = secondsSince (start);
         std::printf ("one core: %.2f ms per evaluation, %.1f evaluations/s (checksum %g)\n", 1000.0 * s / count, count / s, sink);
+    }
+
+    // The two parts of an evaluation on one core, in thread CPU time: the render and the loss.
+    {
+        auto workers = makeWorkers (1, target);
+        qmx::MatchWorker& w = *workers[0];
+        const int count = 100;
+        double renderSeconds = 0.0, lossSeconds = 0.0;
+        float sink = 0.0f;
+        for (int i = 0; i < count; ++i)
+        {
+            qmx::Patch candidate = target.patch;
+            candidate.continuous[qmx::cp::filter_cutoff] = 0.5f + 0.0005f * (float) i;
+            const double t0 = threadSeconds();
+            w.voice.render (candidate, target.note, w.renderLeft.data(), w.renderRight.data(), qmx::matchLength, w.releaseAt, 44100.0);
+            const double t1 = threadSeconds();
+            for (int k = 0; k < qmx::matchLength; ++k)
+                w.renderMono[(size_t) k] = (w.renderLeft[(size_t) k] + w.renderRight[(size_t) k]) * 0.5f;
+            const double t2 = threadSeconds();
+            sink += w.mainBank.loss (w.renderMono.data(), qmx::matchLength);
+            lossSeconds += threadSeconds() - t2;
+            renderSeconds += t1 - t0;
+        }
+        std::printf ("one core, parts: render %.2f ms, loss %.2f ms (checksum %g)\n", 1000.0 * renderSeconds / count,
+                     1000.0 * lossSeconds / count, sink);
     }
 
     // All cores through the batch evaluation.

@@ -15,6 +15,11 @@ struct Fft
     std::vector<float> cosTable; // cos (2 pi i / N), i = 0 .. N/2 - 1
     std::vector<float> sinTable; // sin (2 pi i / N), i = 0 .. N/2 - 1
     std::vector<int32_t> bitReverse; // i with its `bits` low bits reversed, i = 0 .. N - 1
+    // The same table values laid out per stage: for span 4, 8, .. N the span / 2 twiddles
+    // cosTable[j N / span] (and sinTable likewise), j = 0 .. span / 2 - 1, stage after stage, so a
+    // stage reads its twiddles contiguously.
+    std::vector<float> stageCos;
+    std::vector<float> stageSin;
     std::vector<float> re; // work buffer, real parts
     std::vector<float> im; // work buffer, imaginary parts
 
@@ -30,6 +35,10 @@ struct Fft
     // Real input of N samples; writes the magnitudes of bins 0 .. N/2 (N/2 + 1 values), multiplied by
     // 2 / scale when scale is above 0, else by 2 / N.
     void magnitudes (const float* input, float scale, float* out);
+
+private:
+    // The butterflies of the stages from span `firstSpan` up to N, in place.
+    void runStages (float* real, float* imag, int firstSpan) const;
 };
 
 // Periodic Hann window: out[i] = 0.5 - 0.5 cos (2 pi i / n), i = 0 .. n - 1. Writes nothing for n below 1.

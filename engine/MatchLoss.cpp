@@ -154,14 +154,40 @@ void rmsEnvelopeDb (const float* signal, int count, int hop, int length, std::ve
 {
     const int frames = frameCount (count, length, hop);
     out.assign ((size_t) frames, (float) envelopeFloorDb);
-    for (int k = 0; k < frames; ++k)
+    auto store = [&] (int k, double squares)
+    {
+        const double db = 20.0 * std::log10 (std::sqrt (squares / (double) length) + 1.0e-9);
+        out[(size_t) k] = (float) std::max (db, envelopeFloorDb);
+    };
+    // Four frames side by side: each frame's sum still runs in sample order, but the four chains of
+    // additions overlap.
+    int k = 0;
+    for (; k + 4 <= frames; k += 4)
+    {
+        const float* x0 = signal + (size_t) k * (size_t) hop;
+        const float* x1 = x0 + hop;
+        const float* x2 = x1 + hop;
+        const float* x3 = x2 + hop;
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        for (int i = 0; i < length; ++i)
+        {
+            s0 += (double) x0[i] * (double) x0[i];
+            s1 += (double) x1[i] * (double) x1[i];
+            s2 += (double) x2[i] * (double) x2[i];
+            s3 += (double) x3[i] * (double) x3[i];
+        }
+        store (k, s0);
+        store (k + 1, s1);
+        store (k + 2, s2);
+        store (k + 3, s3);
+    }
+    for (; k < frames; ++k)
     {
         const float* x = signal + (size_t) k * (size_t) hop;
         double squares = 0.0;
         for (int i = 0; i < length; ++i)
             squares += (double) x[i] * (double) x[i];
-        const double db = 20.0 * std::log10 (std::sqrt (squares / (double) length) + 1.0e-9);
-        out[(size_t) k] = (float) std::max (db, envelopeFloorDb);
+        store (k, squares);
     }
 }
 

@@ -12,6 +12,7 @@ namespace qmx
 {
 namespace
 {
+    using namespace simd;
     constexpr float oneTwelfth = 0.083333336f;
     constexpr float monoGain = 0.70710677f; // mono sources sit in the middle at equal power
     constexpr int modulationInterval = 32;   // oversampled samples between modulation passes
@@ -31,7 +32,6 @@ namespace
     constexpr uint32_t noiseResetRng = 0x9e6d6071u;
 
     constexpr int decimationChunk = 64; // output samples decimated together
-    constexpr int lfoAdvanceOnly = -1;  // a shape outside the list: the LFO moves on but computes no value
 
     constexpr int lastTable = 11;
     constexpr int lastFilterType = 3;
@@ -90,32 +90,31 @@ namespace
         }
     }
 
-    // Four floats handled by one instruction; each lane is rounded exactly as a lone float.
-    typedef float Float4 __attribute__ ((vector_size (16)));
 
-    Float4 load4 (const float* p)
+    // acc += tap * p[0 .. 8), lane by lane (passed by reference: no vector crosses a call boundary).
+    [[gnu::always_inline]] inline void multiplyAdd (Float8& acc, const Float8& tap, const float* p)
     {
-        Float4 v;
+        Float8 v;
         std::memcpy (&v, p, sizeof v);
-        return v;
+        acc += tap * v;
     }
 
     // Decimator::process for count output samples at once, from 2 * count oversampled inputs, with
     // the same sums in the same order (so the same bits), leaving the decimator's ring exactly as
     // count single calls would. Each output's sum over the 48 taps stays in tap order; only
     // different outputs are computed side by side.
-    void decimateBlock (Decimator& d, const float* in, float* out, int count)
+    [[gnu::target_clones ("avx2", "default")]] void decimateBlock (Decimator& d, const float* in, float* out, int count)
     {
         constexpr int taps = decimatorTapCount;
-        constexpr int lanes = 8;
+        constexpr int lanes = 16;
         // line holds the 48 samples before this block, oldest first, then the new samples;
         // even and odd hold its even and odd positions, so that a tap meets consecutive outputs
         // at consecutive addresses.
         std::array<float, taps + 2 * decimationChunk> line;
-        for (int j = 0; j < taps; ++j)
-            line[static_cast<size_t> (j)] = d.history[static_cast<size_t> ((d.writeIndex + j) % taps)];
-        for (int m = 0; m < 2 * count; ++m)
-            line[static_cast<size_t> (taps + m)] = in[m];
+        const int oldest = d.writeIndex;
+        std::copy (d.history.begin() + oldest, d.history.end(), line.begin());
+        std::copy (d.history.begin(), d.history.begin() + oldest, line.begin() + (taps - oldest));
+        std::copy (in, in + 2 * count, line.begin() + taps);
         std::array<float, taps / 2 + decimationChunk + lanes> even;
         std::array<float, taps / 2 + decimationChunk + lanes> odd;
         const int used = taps / 2 + count;
@@ -131,31 +130,46 @@ namespace
         // position taps + 2k + 1 - j: odd for even j, even for odd j.
         for (int k0 = 0; k0 < count; k0 += lanes)
         {
-            Float4 acc0 = {};
-            Float4 acc1 = {};
+            Float8 acc0 = {};
+            Float8 acc1 = {};
             for (int j = 0; j < taps; j += 2)
             {
                 const float* src0 = odd.data() + (taps - j) / 2 + k0;
                 const float t0 = d.taps[static_cast<size_t> (j)];
-                acc0 += Float4 { t0, t0, t0, t0 } * load4 (src0);
-                acc1 += Float4 { t0, t0, t0, t0 } * load4 (src0 + 4);
+                const Float8 tap0 = { t0, t0, t0, t0, t0, t0, t0, t0 };
+                multiplyAdd (acc0, tap0, src0);
+                multiplyAdd (acc1, tap0, src0 + 8);
                 const float* src1 = even.data() + (taps - j) / 2 + k0;
                 const float t1 = d.taps[static_cast<size_t> (j + 1)];
-                acc0 += Float4 { t1, t1, t1, t1 } * load4 (src1);
-                acc1 += Float4 { t1, t1, t1, t1 } * load4 (src1 + 4);
+                const Float8 tap1 = { t1, t1, t1, t1, t1, t1, t1, t1 };
+                multiplyAdd (acc0, tap1, src1);
+                multiplyAdd (acc1, tap1, src1 + 8);
             }
             float sums[lanes];
             std::memcpy (sums, &acc0, sizeof acc0);
-            std::memcpy (sums + 4, &acc1, sizeof acc1);
+            std::memcpy (sums + 8, &acc1, sizeof acc1);
             for (int lane = 0; lane < lanes && k0 + lane < count; ++lane)
                 out[k0 + lane] = sums[lane];
         }
 
-        // The ring afterwards: the latest 48 samples, the newest just before writeIndex.
-        const int total = taps + 2 * count;
-        d.writeIndex = (d.writeIndex + 2 * count) % taps;
-        for (int j = 0; j < taps; ++j)
-            d.history[static_cast<size_t> ((d.writeIndex + taps - 1 - j) % taps)] = line[static_cast<size_t> (total - 1 - j)];
+        // The ring afterwards: the latest 48 samples, the oldest at writeIndex.
+        const float* latest = line.data() + 2 * count;
+        d.writeIndex = (oldest + 2 * count) % taps;
+        const int w = d.writeIndex;
+        std::copy (latest, latest + (taps - w), d.history.begin() + w);
+        std::copy (latest + (taps - w), latest + taps, d.history.begin());
+    }
+
+    // Two blocks of the same type hold the same bits (all their members are floats and ints).
+    template <typename Block>
+    bool sameBits (const Block& a, const Block& b)
+    {
+        return std::memcmp (&a, &b, sizeof (Block)) == 0;
+    }
+
+    uint32_t bitsOf (float x)
+    {
+        return std::bit_cast<uint32_t> (x);
     }
 } // namespace
 
@@ -256,6 +270,9 @@ void SynthVoice::applyPatch (const Patch& p, int n, bool reset)
             unisonOsc[static_cast<size_t> (i)].wrapped = false;
         }
     }
+
+    for (size_t k = static_cast<size_t> (count); k < unisonHz.size(); ++k)
+        unisonHz[k] = unisonGainL[k] = unisonGainR[k] = 0.0f;
 
     const float semitones = classValue (p, DParam::oscB_semi);
     oscBHz = std::exp2 ((semitones + continuousValue (p, cp::oscB_fine) * 0.01f) / 12.0f) * baseHz;
@@ -417,24 +434,45 @@ void SynthVoice::applyModulation()
     applyPatch (modulated, note, false);
 }
 
-SynthVoice::Frame SynthVoice::tick()
+void SynthVoice::updateLfoReads()
 {
-    return filterAndScale (synthesise());
+    // An LFO whose value nothing reads only advances (its phase and random state move on alike);
+    // every use multiplies the value by a depth of 0 when it is skipped. None of this changes during
+    // a render except through modulation, and with modulation both LFOs are always read.
+    const bool modulated = modTable != nullptr && modTable->activeCount >= 1;
+    lfo1Read = modulated || lfoToPosition != 0.0f || lfoToPitch > 0.0f || lfoToCutoff > 0.0f || lfoToAmp != 0.0f;
+    lfo2Read = modulated || lfo2Settings.toPosition != 0.0f || lfo2Settings.toPitch > 0.0f || lfo2Settings.toCutoff > 0.0f
+               || lfo2Settings.toAmp != 0.0f;
 }
 
-// Both halves of a tick are inlined into the render loop so the compiler can interleave them.
+void SynthVoice::skipUnreadLfos (int ticks)
+{
+    // Neither the rates nor whether an LFO is read change during a render without modulation, and
+    // with modulation both are read; so an unread LFO may take a stretch's steps at once.
+    if (! lfo1Read)
+        lfo1.skip (lfoRate, oversampledRate, ticks);
+    if (! lfo2Read)
+        lfo2.skip (lfo2Settings.rateHz, oversampledRate, ticks);
+}
+
+SynthVoice::Frame SynthVoice::tick()
+{
+    updateLfoReads();
+    skipUnreadLfos (1);
+    PreFilter x = synthesise();
+    saturate (x);
+    return filterAndScale<false> (x);
+}
+
+// The parts of a tick are inlined into the render loop so the compiler can interleave them.
 [[gnu::always_inline]] inline SynthVoice::PreFilter SynthVoice::synthesise()
 {
     const float a = ampEnv.next();
     const float f = filterEnv.next();
-    // An LFO whose value nothing reads only advances (its phase and random state move on alike);
-    // every use below multiplies the value by a depth of 0 when it is skipped.
     const bool modulated = modTable != nullptr && modTable->activeCount >= 1;
-    const bool lfo1Read = modulated || lfoToPosition != 0.0f || lfoToPitch > 0.0f || lfoToCutoff > 0.0f || lfoToAmp != 0.0f;
-    const bool lfo2Read = modulated || lfo2Settings.toPosition != 0.0f || lfo2Settings.toPitch > 0.0f
-                          || lfo2Settings.toCutoff > 0.0f || lfo2Settings.toAmp != 0.0f;
-    const float l1 = lfo1.next (lfoRate, lfo1Read ? lfoShape : lfoAdvanceOnly, oversampledRate);
-    const float l2 = lfo2.next (lfo2Settings.rateHz, lfo2Read ? lfo2Settings.shape : lfoAdvanceOnly, oversampledRate);
+    // An LFO nobody reads has been moved on over the whole stretch already (skipUnreadLfos).
+    const float l1 = lfo1Read ? lfo1.next (lfoRate, lfoShape, oversampledRate) : 0.0f;
+    const float l2 = lfo2Read ? lfo2.next (lfo2Settings.rateHz, lfo2Settings.shape, oversampledRate) : 0.0f;
 
     if (modulated)
     {
@@ -486,19 +524,49 @@ SynthVoice::Frame SynthVoice::tick()
     if (lfo2Settings.toPitch > 0.0f)
         pitch *= std::exp2 (lfo2Settings.toPitch * l2 * oneTwelfth);
 
-    const float b = oscB.next (pitch * oscBHz, oscBTable, posB, oversampledRate, 0.0f);
+    // Oscillator B's value feeds only FM and its own level; without either it just moves on.
+    float b = 0.0f;
+    if (fmDepth > 0.0f || oscBLevel > 0.0f)
+        b = oscB.next (pitch * oscBHz, oscBTable, posB, oversampledRate, 0.0f);
+    else
+        oscB.advance (pitch * oscBHz, oscBTable, oversampledRate);
 
     float left = 0.0f;
     float right = 0.0f;
     if (oscALevel > 0.0f)
     {
         const float offset = fmDepth > 0.0f ? fmDepth * b : 0.0f;
-        for (int i = 0; i < unisonCount; ++i)
+        if (lanesActive)
         {
-            const auto k = static_cast<size_t> (i);
-            const float s = unisonOsc[k].next (unisonHz[k] * pitch, oscATable, posA, oversampledRate, offset);
-            left += s * unisonGainL[k];
-            right += s * unisonGainR[k];
+            const Float4 p4 = { pitch, pitch, pitch, pitch };
+            alignas (16) float hz[OscillatorLanes::width];
+            store4 (hz, load4 (unisonHz.data()) * p4);
+            store4 (hz + 4, load4 (unisonHz.data() + 4) * p4);
+            alignas (16) float voices[OscillatorLanes::width];
+            unisonLanes.next (hz, oscATable, posA, oversampledRate, offset, voices);
+            // Every voice's products at once, then the sums in voice order as below.
+            alignas (16) float l[OscillatorLanes::width];
+            alignas (16) float r[OscillatorLanes::width];
+            for (int q = 0; q < unisonCount; q += 4)
+            {
+                store4 (l + q, load4 (voices + q) * load4 (unisonGainL.data() + q));
+                store4 (r + q, load4 (voices + q) * load4 (unisonGainR.data() + q));
+            }
+            for (int i = 0; i < unisonCount; ++i)
+            {
+                left += l[i];
+                right += r[i];
+            }
+        }
+        else
+        {
+            for (int i = 0; i < unisonCount; ++i)
+            {
+                const auto k = static_cast<size_t> (i);
+                const float s = unisonOsc[k].next (unisonHz[k] * pitch, oscATable, posA, oversampledRate, offset);
+                left += s * unisonGainL[k];
+                right += s * unisonGainR[k];
+            }
         }
         left *= oscALevel;
         right *= oscALevel;
@@ -506,7 +574,7 @@ SynthVoice::Frame SynthVoice::tick()
 
     // Hard sync consumes the wrap of oscillator A's first voice once, so a flag left standing while
     // oscillator A is silent cannot hold oscillator B at phase 0.
-    if (hardSync && unisonCount >= 1 && unisonOsc[0].takeWrapped())
+    if (hardSync && unisonCount >= 1 && (lanesActive ? unisonLanes.takeWrapped (0) : unisonOsc[0].takeWrapped()))
         oscB.phase = 0.0f;
 
     float mono = oscBLevel > 0.0f ? oscBLevel * b * monoGain : 0.0f;
@@ -523,9 +591,9 @@ SynthVoice::Frame SynthVoice::tick()
     const float driveL = (mono + left) * driveGain;
     const float driveR = (mono + right) * driveGain;
     PreFilter out {};
-    out.left = std::tanh (driveL) * driveMakeup;
-    out.right = std::bit_cast<uint32_t> (driveR) == std::bit_cast<uint32_t> (driveL) ? out.left
-                                                                                      : std::tanh (driveR) * driveMakeup;
+    out.left = driveL;
+    out.right = driveR;
+    out.makeup = driveMakeup;
 
     out.newCoefficients = filterCounter == 0;
     if (out.newCoefficients)
@@ -545,17 +613,34 @@ SynthVoice::Frame SynthVoice::tick()
         out.g = cachedG;
         out.feedback = filterType >= 2 ? resonanceQ : ladderK;
     }
-    filterCounter = (filterCounter + 1) % filterUpdateInterval;
+    filterCounter = filterCounter + 1 == filterUpdateInterval ? 0 : filterCounter + 1; // stays 0 .. 7
 
     velGain += (velGainTarget - velGain) * velGainCoef;
 
-    // The LFOs only lower the level: full level at LFO value 1, 1 - depth at -1.
-    out.gain = (1.0f - lfoToAmp * (1.0f - l1) * 0.5f) * (1.0f - lfo2Settings.toAmp * (1.0f - l2) * 0.5f) * a * velGain;
+    // The LFOs only lower the level: full level at LFO value 1, 1 - depth at -1. When neither LFO
+    // is read, both depths are 0 and both values are 0, so both factors are exactly 1.
+    if (lfo1Read || lfo2Read)
+        out.gain = (1.0f - lfoToAmp * (1.0f - l1) * 0.5f) * (1.0f - lfo2Settings.toAmp * (1.0f - l2) * 0.5f) * a * velGain;
+    else
+        out.gain = a * velGain;
     return out;
 }
 
+// The drive's saturation of one tick. A centred mono sound drives both channels alike; tanh is then
+// needed once.
+[[gnu::always_inline]] inline void SynthVoice::saturate (PreFilter& x)
+{
+    const float left = std::tanh (x.left) * x.makeup;
+    x.right = bitsOf (x.right) == bitsOf (x.left) ? left : std::tanh (x.right) * x.makeup;
+    x.left = left;
+}
+
+// With mono set only the left channel's filter runs and the right output repeats the left; the
+// caller makes sure that both channels' filters and inputs hold the same bits.
+template <bool mono>
 [[gnu::always_inline]] inline SynthVoice::Frame SynthVoice::filterAndScale (const PreFilter& x)
 {
+    constexpr size_t channels = mono ? 1 : 2;
     float left = x.left;
     float right = x.right;
     switch (filterType)
@@ -564,70 +649,154 @@ SynthVoice::Frame SynthVoice::tick()
         case 1:
             if (x.newCoefficients)
             {
-                for (auto& l : ladder)
-                    l.setCoefficients (x.g, x.feedback);
+                for (size_t c = 0; c < channels; ++c)
+                    ladder[c].setCoefficients (x.g, x.feedback);
             }
             if (filterType == 0)
             {
                 left = ladder[0].process4Pole (left);
-                right = ladder[1].process4Pole (right);
+                if (! mono)
+                    right = ladder[1].process4Pole (right);
             }
             else
             {
                 left = ladder[0].process2Pole (left);
-                right = ladder[1].process2Pole (right);
+                if (! mono)
+                    right = ladder[1].process2Pole (right);
             }
             break;
         case 2:
         default:
             if (x.newCoefficients)
             {
-                for (auto& s : svf)
-                    s.setCoefficients (x.g, x.feedback);
+                for (size_t c = 0; c < channels; ++c)
+                    svf[c].setCoefficients (x.g, x.feedback);
             }
             if (filterType == 2)
             {
                 left = svf[0].processBandPass (left);
-                right = svf[1].processBandPass (right);
+                if (! mono)
+                    right = svf[1].processBandPass (right);
             }
             else
             {
                 left = svf[0].processHighPass (left);
-                right = svf[1].processHighPass (right);
+                if (! mono)
+                    right = svf[1].processHighPass (right);
             }
             break;
     }
+    if (mono)
+        right = left;
     return { x.gain * left, x.gain * right };
 }
 
-void SynthVoice::renderSynthesis (float* left, float* right, int count, bool add)
+// Built twice: the loop runs with 256-bit vector instructions where the processor has them. The
+// arithmetic is IEEE single precision either way, without contraction, so the bits are the same.
+[[gnu::target_clones ("avx2", "default")]] void SynthVoice::renderSynthesis (float* left, float* right, int count, bool add)
 {
-    // The work runs in stretches of output samples, software-pipelined: while the sources of one
-    // stretch are synthesised, the filter runs over the stretch before it, so the filter's long
-    // sample-to-sample chain overlaps independent work. Then the stretch's decimator sums run side
-    // by side. Every part still sees its ticks in order, so the bits are those of tick().
-    std::array<PreFilter, 2 * decimationChunk> preA;
-    std::array<PreFilter, 2 * decimationChunk> preB;
+    // Two or more unison voices advance side by side for the whole call. Only applyModulation
+    // changes settings in between, and it never changes the number of voices or their phases.
+    updateLfoReads();
+    lanesActive = unisonCount >= 2;
+    if (lanesActive)
+        unisonLanes.begin (unisonOsc.data(), unisonCount);
+
+    // The work runs in stretches of output samples, software-pipelined: three stretches are in
+    // flight, the newest being synthesised while the one before is saturated and the one before
+    // that is filtered. The parts of a step are independent of each other, so the filter's long
+    // sample-to-sample chain and the saturation's calls overlap other work. Then the filtered
+    // stretch's decimator sums run side by side. Every part still sees its ticks in order, so the
+    // bits are those of tick().
+    //
+    // A centred sound (one unison voice, no stereo spread) is driven with the same bits in both
+    // channels. While the two channels' filters, decimators and DC blockers also hold the same
+    // bits, they would compute the same bits from there on, so only the left one runs and the right
+    // one is made a copy of it.
+    struct Stretch
+    {
+        PreFilter* pre;
+        int start = 0;
+        int ticks = 0;
+        bool centred = false; // every tick was driven with left == right, bit for bit
+    };
+    std::array<std::array<PreFilter, 2 * decimationChunk>, 3> buffers;
+    Stretch syn { buffers[0].data() };
+    Stretch sat { buffers[1].data() };
+    Stretch fil { buffers[2].data() };
     std::array<float, 2 * decimationChunk> tickL;
     std::array<float, 2 * decimationChunk> tickR;
     std::array<float, decimationChunk> outL;
     std::array<float, decimationChunk> outR;
-    PreFilter* current = preA.data();
-    PreFilter* previous = preB.data();
-    int previousStart = 0;
-    int previousTicks = 0;
 
-    auto finishStretch = [&] (int start, int ticks)
+    auto filtersAlike = [this]
+    { return filterType <= 1 ? sameBits (ladder[0], ladder[1]) : sameBits (svf[0], svf[1]); };
+    auto copyFilter = [this]
+    {
+        if (filterType <= 1)
+            ladder[1] = ladder[0];
+        else
+            svf[1] = svf[0];
+    };
+
+    // One step of each of the three parts for every tick; returns whether the synthesised stretch
+    // is centred.
+    auto step = [&] (auto monoTag) __attribute__ ((always_inline)) // inlined into either build
+    {
+        constexpr bool mono = decltype (monoTag)::value;
+        skipUnreadLfos (syn.ticks);
+        uint32_t differences = 0;
+        auto filterTick = [&] (int k)
+        {
+            const Frame x = filterAndScale<mono> (fil.pre[k]);
+            tickL[static_cast<size_t> (k)] = x.left;
+            tickR[static_cast<size_t> (k)] = x.right;
+        };
+        if (syn.ticks == sat.ticks && sat.ticks == fil.ticks)
+        {
+            for (int k = 0; k < syn.ticks; ++k)
+            {
+                syn.pre[k] = synthesise();
+                differences |= bitsOf (syn.pre[k].left) ^ bitsOf (syn.pre[k].right);
+                saturate (sat.pre[k]);
+                filterTick (k);
+            }
+        }
+        else
+        {
+            const int most = std::max ({ syn.ticks, sat.ticks, fil.ticks });
+            for (int k = 0; k < most; ++k)
+            {
+                if (k < syn.ticks)
+                {
+                    syn.pre[k] = synthesise();
+                    differences |= bitsOf (syn.pre[k].left) ^ bitsOf (syn.pre[k].right);
+                }
+                if (k < sat.ticks)
+                    saturate (sat.pre[k]);
+                if (k < fil.ticks)
+                    filterTick (k);
+            }
+        }
+        return differences == 0;
+    };
+
+    // Decimates the filtered stretch and writes it out; centred: tickL and tickR are the same.
+    auto finishStretch = [&] (int start, int ticks, bool centred)
     {
         const int n = ticks / 2;
+        const bool mono = centred && sameBits (decimator[0], decimator[1]) && sameBits (dcBlocker[0], dcBlocker[1]);
         decimateBlock (decimator[0], tickL.data(), outL.data(), n);
-        decimateBlock (decimator[1], tickR.data(), outR.data(), n);
+        if (mono)
+            decimator[1] = decimator[0];
+        else
+            decimateBlock (decimator[1], tickR.data(), outR.data(), n);
         float* l = left + start;
         float* r = right + start;
         for (int i = 0; i < n; ++i)
         {
             const float dl = dcBlocker[0].process (outL[static_cast<size_t> (i)]);
-            const float dr = dcBlocker[1].process (outR[static_cast<size_t> (i)]);
+            const float dr = mono ? dl : dcBlocker[1].process (outR[static_cast<size_t> (i)]);
             if (add)
             {
                 l[i] += dl;
@@ -639,41 +808,32 @@ void SynthVoice::renderSynthesis (float* left, float* right, int count, bool add
                 r[i] = dr;
             }
         }
+        if (mono)
+            dcBlocker[1] = dcBlocker[0];
     };
 
-    for (int start = 0; start < count; start += decimationChunk)
+    for (int start = 0;; start += decimationChunk)
     {
-        const int ticks = 2 * std::min (decimationChunk, count - start);
-        int k = 0;
-        for (; k < previousTicks && k < ticks; ++k)
+        syn.start = start;
+        syn.ticks = start < count ? 2 * std::min (decimationChunk, count - start) : 0;
+        if (syn.ticks == 0 && sat.ticks == 0 && fil.ticks == 0)
+            break;
+        const bool monoFilter = fil.ticks > 0 && fil.centred && filtersAlike();
+        syn.centred = monoFilter ? step (std::true_type {}) : step (std::false_type {});
+        if (fil.ticks > 0)
         {
-            current[k] = synthesise();
-            const Frame x = filterAndScale (previous[k]);
-            tickL[static_cast<size_t> (k)] = x.left;
-            tickR[static_cast<size_t> (k)] = x.right;
+            if (monoFilter)
+                copyFilter();
+            finishStretch (fil.start, fil.ticks, monoFilter);
         }
-        for (; k < ticks; ++k)
-            current[k] = synthesise();
-        for (; k < previousTicks; ++k)
-        {
-            const Frame x = filterAndScale (previous[k]);
-            tickL[static_cast<size_t> (k)] = x.left;
-            tickR[static_cast<size_t> (k)] = x.right;
-        }
-        if (previousTicks > 0)
-            finishStretch (previousStart, previousTicks);
-        std::swap (current, previous);
-        previousStart = start;
-        previousTicks = ticks;
+        const Stretch done = fil;
+        fil = sat;
+        sat = syn;
+        syn = done;
     }
-    for (int k = 0; k < previousTicks; ++k)
-    {
-        const Frame x = filterAndScale (previous[k]);
-        tickL[static_cast<size_t> (k)] = x.left;
-        tickR[static_cast<size_t> (k)] = x.right;
-    }
-    if (previousTicks > 0)
-        finishStretch (previousStart, previousTicks);
+    if (lanesActive)
+        unisonLanes.end (unisonOsc.data());
+    lanesActive = false;
 }
 
 void SynthVoice::renderSpectral (float* left, float* right, int count)
@@ -718,7 +878,6 @@ void SynthVoice::renderAdd (float* left, float* right, int count)
         renderSpectral (left, right, count);
     else
         renderSynthesis (left, right, count, true);
-    endIfFinished();
 }
 
 void SynthVoice::render (const Patch& p, int n, float* left, float* right, int count, int noteOffAt, double rate)

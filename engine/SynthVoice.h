@@ -44,9 +44,11 @@ struct SynthVoice
 
     int32_t unisonCount = 1; // 0 only as a marker that forces new start phases
     float baseHz = 440.0f;
+    // The gains and unisonHz (below) hold a spare entry past the voices in use, always 0, so that
+    // the unison lanes read them as whole vectors.
     std::array<float, maxUnison> unisonRatio {};
-    std::array<float, maxUnison> unisonGainL {};
-    std::array<float, maxUnison> unisonGainR {};
+    std::array<float, OscillatorLanes::width> unisonGainL {};
+    std::array<float, OscillatorLanes::width> unisonGainR {};
     float oscBHz = 440.0f;
     float subHz = 220.0f;
     int32_t subShape = 0;
@@ -97,7 +99,7 @@ struct SynthVoice
     float velGainCoef = 1.0f;
 
     // Values derived once and reused on every tick while their inputs stay the same.
-    std::array<float, maxUnison> unisonHz {}; // unisonRatio[i] * baseHz
+    std::array<float, OscillatorLanes::width> unisonHz {}; // unisonRatio[i] * baseHz
     float cachedGlideSeconds = -1.0f;
     double cachedGlideRate = 0.0;
     float glideCoef = 0.0f;
@@ -117,7 +119,10 @@ struct SynthVoice
     void noteOff();
     void glideTo (const Patch& p, int n);
 
+    // Adds count samples of this voice; the owner decides when a finished voice falls idle.
     void renderAdd (float* left, float* right, int count);
+    // Falls idle when the amplitude envelope (synthesis) or both players (spectral) have finished.
+    void endIfFinished();
     void render (const Patch& p, int n, float* left, float* right, int count, int noteOffAt, double rate);
 
     struct Frame
@@ -129,24 +134,34 @@ struct SynthVoice
     void applyModulation();
 
 private:
-    // One tick in two parts: everything before the filter (sources, drive, the filter coefficients
-    // due at this tick, the gain), then the filter and the gain. The filter is the only long
-    // sample-to-sample chain, so a render runs the first part for a stretch of ticks and then the
-    // filter over that stretch; tick runs both at once. Either way the results are the same bits.
+    // While a render runs with two or more unison voices, their phases live in these lanes.
+    OscillatorLanes unisonLanes {};
+    bool lanesActive = false;
+    bool lfo1Read = true; // whether anything reads the LFO's value; set at the start of a render
+    bool lfo2Read = true;
+
+    // One tick in three parts: everything before the drive's saturation (sources, the filter
+    // coefficients due at this tick, the gain), the saturation, then the filter and the gain. A
+    // render runs each part over a stretch of ticks, different stretches side by side; tick runs
+    // the three at once. Either way every part sees its ticks in order: the results are the same bits.
     struct PreFilter
     {
-        float left;
+        float left;   // the driven signal, saturated by saturate()
         float right;
+        float makeup; // the drive's make-up gain at this tick
         float gain;
         float g;        // coefficient tan (pi fc / fs), when newCoefficients
         float feedback; // ladder feedback or state-variable Q, when newCoefficients
         bool newCoefficients;
     };
-    PreFilter synthesise();
-    Frame filterAndScale (const PreFilter& x);
+    [[gnu::always_inline]] PreFilter synthesise();
+    [[gnu::always_inline]] static void saturate (PreFilter& x);
+    template <bool mono>
+    [[gnu::always_inline]] Frame filterAndScale (const PreFilter& x);
+    void updateLfoReads();
+    void skipUnreadLfos (int ticks);
     void renderSynthesis (float* left, float* right, int count, bool add);
     void renderSpectral (float* left, float* right, int count);
-    void endIfFinished();
 };
 
 } // namespace qmx

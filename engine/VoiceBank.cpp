@@ -28,6 +28,7 @@ void VoiceBank::link (SynthVoice& v)
 void VoiceBank::prepare (double rate)
 {
     sampleRate = rate;
+    gridPosition = 0;
     sustain = false;
     pendingOff.fill (false);
     for (auto& v : voices)
@@ -43,6 +44,7 @@ void VoiceBank::prepare (double rate)
 
 void VoiceBank::reset()
 {
+    gridPosition = 0;
     sustain = false;
     pendingOff.fill (false);
     for (auto& v : voices)
@@ -262,8 +264,20 @@ float VoiceBank::render (float* left, float* right, int count)
     count = std::max (count, 0);
     std::fill (left, left + count, 0.0f);
     std::fill (right, right + count, 0.0f);
-    for (auto& v : voices)
-        v.renderAdd (left, right, count);
+    for (int done = 0; done < count;)
+    {
+        const int piece = std::min (count - done, idleGrid - gridPosition);
+        for (auto& v : voices)
+            v.renderAdd (left + done, right + done, piece);
+        done += piece;
+        gridPosition += piece;
+        if (gridPosition == idleGrid)
+        {
+            gridPosition = 0;
+            for (auto& v : voices)
+                v.endIfFinished();
+        }
+    }
     float peak = 0.0f;
     for (int i = 0; i < count; ++i)
         peak = std::max ({ peak, std::fabs (left[i]), std::fabs (right[i]) });

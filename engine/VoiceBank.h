@@ -39,6 +39,12 @@ struct VoiceBank
     double sampleRate = 44100.0;
     float meterLevel = 0.0f;
 
+    // Voices fall idle only on a fixed grid of output samples counted from prepare, never at the
+    // end of whatever block a host happens to ask for: where a host splits its blocks must not
+    // change when a voice stops, nor so which voice the next note takes.
+    static constexpr int idleGrid = 64;
+    int32_t gridPosition = 0; // samples rendered since the last grid point
+
     VoiceBank() = default;
     VoiceBank (const VoiceBank&) = delete;
     VoiceBank& operator= (const VoiceBank&) = delete;

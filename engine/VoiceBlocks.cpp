@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qmx
 {
@@ -32,14 +33,78 @@ void WavetableOscillator::retune (float frequency, int table, double sampleRate)
 
 void WavetableOscillator::selectBand (double hz)
 {
+    const WavetableBand b = wavetableBandFor (tableIndex, hz);
+    bandLow = b.low;
+    bandHigh = b.high;
+    bandBase = b.base;
+}
+
+WavetableBand wavetableBandFor (int tableIndex, double hz)
+{
     constexpr double lowestBandStart = 16.3516;
     // Well inside the band's edges (by far more than the rounding of the band's logarithm) the
     // band is known without computing it again.
     constexpr double margin = 1e-9;
     const int band = WavetableBank::octaveFor (hz);
-    bandLow = band == 0 ? -HUGE_VAL : lowestBandStart * std::exp2 (band) * (1.0 + margin);
-    bandHigh = band == WavetableBank::numBands - 1 ? HUGE_VAL : lowestBandStart * std::exp2 (band + 1) * (1.0 - margin);
-    bandBase = wavetableBank().frame (tableIndex, band, 0);
+    WavetableBand b;
+    b.low = band == 0 ? -HUGE_VAL : lowestBandStart * std::exp2 (band) * (1.0 + margin);
+    b.high = band == WavetableBank::numBands - 1 ? HUGE_VAL : lowestBandStart * std::exp2 (band + 1) * (1.0 - margin);
+    b.base = wavetableBank().frame (tableIndex, band, 0);
+    return b;
+}
+
+void OscillatorLanes::begin (const WavetableOscillator* oscillators, int n)
+{
+    count = std::clamp (n, 0, width);
+    for (int k = 0; k < width; ++k)
+    {
+        const bool used = k < count;
+        phase[k] = used ? oscillators[k].phase : 0.0f;
+        wrapped[k] = used && oscillators[k].wrapped ? -1 : 0;
+    }
+    // The derived values are recomputed on the first sample.
+    cachedTable = -1;
+}
+
+void OscillatorLanes::end (WavetableOscillator* oscillators) const
+{
+    for (int k = 0; k < count; ++k)
+    {
+        oscillators[k].phase = phase[k];
+        oscillators[k].wrapped = wrapped[k] != 0;
+    }
+}
+
+void OscillatorLanes::retune (int table, double rate)
+{
+    cachedTable = table;
+    sampleRate = rate;
+    tableIndex = table < 0 ? 0 : (table >= WavetableBank::numTables ? WavetableBank::numTables - 1 : table);
+    // Every lane chooses its band and increment afresh; unused lanes read frame 0 of the lowest band
+    // at phase 0 and never advance.
+    const WavetableBand lowest = wavetableBandFor (tableIndex, 1.0);
+    for (int k = 0; k < width; ++k)
+    {
+        // Unused lanes are handed frequency 0 and so never look changed.
+        cachedFrequency[k] = k < count ? std::numeric_limits<float>::quiet_NaN() : 0.0f;
+        band[k] = { HUGE_VAL, -HUGE_VAL, lowest.base };
+        increment[k] = 0.0f;
+    }
+}
+
+void OscillatorLanes::updateIncrements (const float* frequency)
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const float f = frequency[k];
+        if (f == cachedFrequency[k])
+            continue;
+        cachedFrequency[k] = f;
+        increment[k] = static_cast<float> (static_cast<double> (f) / sampleRate);
+        const double hz = f > 1.0f ? f : 1.0f;
+        if (! (hz >= band[k].low && hz <= band[k].high))
+            band[k] = wavetableBandFor (tableIndex, hz);
+    }
 }
 
 namespace

@@ -5,11 +5,14 @@
 // calls are inline because they run for every oversampled sample of every sounding voice.
 // Arithmetic is single precision unless noted.
 
+#include "engine/FloatLanes.h"
 #include "engine/WavetableBank.h"
 
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <immintrin.h>
 
 namespace qmx
 {
@@ -127,12 +130,30 @@ struct Lfo
         }
         phase += increment;
         if (phase >= 1.0f)
-        {
-            phase -= 1.0f;
-            rngState = blocks::xorshift32 (rngState);
-            heldValue = blocks::signedUnit (rngState);
-        }
+            wrap();
         return value;
+    }
+
+    void wrap()
+    {
+        phase -= 1.0f;
+        rngState = blocks::xorshift32 (rngState);
+        heldValue = blocks::signedUnit (rngState);
+    }
+
+    // `count` calls of next whose values nobody reads (shape outside the list), in one tight loop.
+    // After the first call the step is up to date and stays so, the rate being the same.
+    void skip (float rate, double sampleRate, int count)
+    {
+        if (count <= 0)
+            return;
+        next (rate, -1, sampleRate);
+        for (int i = 1; i < count; ++i)
+        {
+            phase += increment;
+            if (phase >= 1.0f)
+                wrap();
+        }
     }
 
     // Cache of the per-sample phase step; derived, never part of the state the owner sets.
@@ -151,16 +172,7 @@ struct WavetableOscillator
     // shifts only the read position, never the stored phase.
     float next (float frequency, int table, float position, double sampleRate, float phaseOffset)
     {
-        if (table != cachedTable || sampleRate != cachedSampleRate)
-            retune (frequency, table, sampleRate);
-        else if (frequency != cachedFrequency)
-        {
-            cachedFrequency = frequency;
-            increment = static_cast<float> (static_cast<double> (frequency) / sampleRate);
-            const double hz = frequency > 1.0f ? frequency : 1.0f;
-            if (! (hz >= bandLow && hz <= bandHigh))
-                selectBand (hz);
-        }
+        tune (frequency, table, sampleRate);
 
         const float fp = position * 7.0f;
         const int h = fp >= 1.0f ? (fp < 6.0f ? static_cast<int> (fp) : 6) : 0;
@@ -175,11 +187,15 @@ struct WavetableOscillator
         const float a = v0[0] + (v0[1] - v0[0]) * f;
         const float b = v1[0] + (v1[1] - v1[0]) * f;
         const float out = a + (b - a) * t;
-
-        phase += increment;
-        wrapped = phase >= 1.0f;
-        phase = blocks::wrapPhase (phase);
+        step();
         return out;
+    }
+
+    // next for a sample whose value nobody reads: the same state afterwards, without the table read.
+    void advance (float frequency, int table, double sampleRate)
+    {
+        tune (frequency, table, sampleRate);
+        step();
     }
 
     // Reads the wrap flag for hard sync and clears it, so an oscillator that stops advancing
@@ -204,8 +220,147 @@ struct WavetableOscillator
     const float* bandBase = nullptr; // frame 0 of (table, band)
 
 private:
+    void tune (float frequency, int table, double sampleRate)
+    {
+        if (table != cachedTable || sampleRate != cachedSampleRate)
+            retune (frequency, table, sampleRate);
+        else if (frequency != cachedFrequency)
+        {
+            cachedFrequency = frequency;
+            increment = static_cast<float> (static_cast<double> (frequency) / sampleRate);
+            const double hz = frequency > 1.0f ? frequency : 1.0f;
+            if (! (hz >= bandLow && hz <= bandHigh))
+                selectBand (hz);
+        }
+    }
+
+    void step()
+    {
+        phase += increment;
+        wrapped = phase >= 1.0f;
+        phase = blocks::wrapPhase (phase);
+    }
+
     void retune (float frequency, int table, double sampleRate);
     void selectBand (double hz);
+};
+
+// Octave band of a wavetable for a fundamental hz (at least 1): frame 0 of (table, band) and the
+// range of frequencies for which that band is surely still the right one.
+struct WavetableBand
+{
+    double low = 0.0;
+    double high = -1.0;
+    const float* base = nullptr;
+};
+WavetableBand wavetableBandFor (int tableIndex, double hz);
+
+// Up to eight unison voices of one wavetable oscillator advanced side by side, four lanes to an
+// instruction. Each lane performs exactly the operations WavetableOscillator::next performs for its
+// voice, so every voice gives the same bits as when advanced on its own. The lanes take over the
+// oscillators' phases for a stretch of samples and hand them back afterwards.
+struct OscillatorLanes
+{
+    static constexpr int width = 8;
+    using Float4 = simd::Float4;
+    using Int4 = simd::Int4;
+
+    alignas (16) float phase[width] {};
+    alignas (16) float increment[width] {};
+    alignas (16) float cachedFrequency[width] {};
+    alignas (16) int32_t wrapped[width] {}; // -1 when the phase passed 1 during the last advance
+    WavetableBand band[width] {};
+    int32_t count = 0;
+    int32_t tableIndex = -1; // the table the bands were chosen for, clamped to the bank
+    double sampleRate = 0.0; // the rate the increments were computed for
+
+    void begin (const WavetableOscillator* oscillators, int n);
+    void end (WavetableOscillator* oscillators) const;
+
+    // WavetableOscillator::takeWrapped of voice k.
+    bool takeWrapped (int k)
+    {
+        const bool w = wrapped[k] != 0;
+        wrapped[k] = 0;
+        return w;
+    }
+
+    // One sample of each of the `count` voices into out[0 .. count rounded up to 4), voice k at
+    // frequency[k] (frequency holds `width` values, 0 past count); arguments as for
+    // WavetableOscillator::next.
+    void next (const float* frequency, int table, float position, double rate, float phaseOffset, float* out)
+    {
+        if (table != cachedTable || rate != sampleRate)
+            retune (table, rate);
+
+        Float4 hz[2];
+        std::memcpy (hz, frequency, sizeof hz);
+        Float4 cached[2];
+        std::memcpy (cached, cachedFrequency, sizeof cached);
+        if (anyLane ((hz[0] != cached[0]) | (hz[1] != cached[1])))
+            updateIncrements (frequency);
+
+        const float fp = position * 7.0f;
+        const int h = fp >= 1.0f ? (fp < 6.0f ? static_cast<int> (fp) : 6) : 0;
+        const float t = fp - static_cast<float> (h);
+        const Float4 t4 = { t, t, t, t };
+        const Float4 offset = { phaseOffset, phaseOffset, phaseOffset, phaseOffset };
+        const Float4 scale = { 2048.0f, 2048.0f, 2048.0f, 2048.0f };
+        const int frameOffset = h * WavetableBank::frameStride;
+
+        for (int q = 0; q < count; q += 4)
+        {
+            Float4 p;
+            std::memcpy (&p, phase + q, sizeof p);
+            const Float4 x = wrap (p + offset) * scale;
+            const Int4 i = __builtin_convertvector (x, Int4);
+            const Float4 f = x - __builtin_convertvector (i, Float4);
+            alignas (16) int32_t index[4];
+            std::memcpy (index, &i, sizeof index);
+            const float* v0[4];
+            for (int lane = 0; lane < 4; ++lane)
+                v0[lane] = band[q + lane].base + frameOffset + index[lane];
+            const Float4 a0 = { v0[0][0], v0[1][0], v0[2][0], v0[3][0] };
+            const Float4 a1 = { v0[0][1], v0[1][1], v0[2][1], v0[3][1] };
+            constexpr int s = WavetableBank::frameStride;
+            const Float4 b0 = { v0[0][s], v0[1][s], v0[2][s], v0[3][s] };
+            const Float4 b1 = { v0[0][s + 1], v0[1][s + 1], v0[2][s + 1], v0[3][s + 1] };
+            const Float4 a = a0 + (a1 - a0) * f;
+            const Float4 b = b0 + (b1 - b0) * f;
+            const Float4 value = a + (b - a) * t4;
+            std::memcpy (out + q, &value, sizeof value);
+
+            Float4 step;
+            std::memcpy (&step, increment + q, sizeof step);
+            p += step;
+            const Float4 one = { 1.0f, 1.0f, 1.0f, 1.0f };
+            const Int4 passed = p >= one;
+            std::memcpy (wrapped + q, &passed, sizeof passed);
+            p = wrap (p);
+            std::memcpy (phase + q, &p, sizeof p);
+        }
+    }
+
+private:
+    int32_t cachedTable = -1;
+
+    static bool anyLane (Int4 mask) { return _mm_movemask_ps ((__m128) mask) != 0; }
+    static bool allLanes (Int4 mask) { return _mm_movemask_ps ((__m128) mask) == 0xf; }
+
+    // blocks::wrapPhase lane by lane; the common case (all lanes already in 0..1) stays in vectors.
+    static Float4 wrap (Float4 p)
+    {
+        const Float4 zero = {};
+        const Float4 one = { 1.0f, 1.0f, 1.0f, 1.0f };
+        if (allLanes ((p >= zero) & (p < one)))
+            return p;
+        for (int lane = 0; lane < 4; ++lane)
+            p[lane] = blocks::wrapPhase (p[lane]);
+        return p;
+    }
+
+    void retune (int table, double rate);
+    void updateIncrements (const float* frequency);
 };
 
 // Zero-delay-feedback transistor-ladder low-pass, 4-pole (LP 24) or 2-pole (LP 12). One per channel.

@@ -517,13 +517,15 @@ TEST (SynthVoice, SpectralProgramPlaysWithoutTheSynthesisPath)
     EXPECT_GT (peakOf (out.left, 500, 1500), 0.4f);
     EXPECT_EQ (peakOf (out.left, 2000), 0.0f);
 
-    // Played live, the voice ends at the end of the block in which the program ends.
+    // Played live, the voice ends when its owner next asks after the program has ended.
     std::vector<float> l (1500, 0.0f), r (1500, 0.0f);
     v->noteOn (Patch(), 72);
     v->renderAdd (l.data(), r.data(), 1500);
+    v->endIfFinished();
     EXPECT_TRUE (v->active);
     EXPECT_GT (peakOf (l), 0.3f);
     v->renderAdd (l.data(), r.data(), 1500);
+    v->endIfFinished();
     EXPECT_FALSE (v->active);
     EXPECT_EQ (v->note, -1);
 }

@@ -260,3 +260,60 @@ TEST_F (VoiceBankBehaviour, MidiAndRenderAllocateNothing)
     EXPECT_EQ (counter.allocations(), 0);
     EXPECT_EQ (counter.deallocations(), 0);
 }
+
+// Where a host splits its blocks must not change the sound: a voice's release tail and the voice a
+// later note takes are the same for any block size.
+TEST (VoiceBankBlocks, BlockSizeDoesNotChangeTheSound)
+{
+    auto play = [] (int blockSize)
+    {
+        auto bank = std::make_unique<VoiceBank>();
+        bank->prepare (44100.0);
+        Patch p;
+        p.continuous[cp::amp_r] = 0.1f; // a short release that ends between grid points
+        p.continuous[cp::filter_cutoff] = 0.6f;
+        p.continuous[cp::filter_reso] = 0.7f; // a filter that rings after the envelope ends
+        bank->setPatch (p);
+
+        // Events at fixed sample times; the bank renders up to each and splits by blockSize.
+        struct Event { int at; int note; bool on; };
+        const Event events[] = { { 0, 60, true }, { 100, 64, true }, { 2000, 60, false }, { 2100, 64, false },
+                                 { 5003, 67, true }, { 5500, 67, false } };
+        const int total = 12000;
+        std::vector<float> left (total), right (total);
+        int position = 0;
+        auto renderTo = [&] (int end)
+        {
+            while (position < end)
+            {
+                const int n = std::min ({ blockSize - position % blockSize, end - position });
+                bank->render (left.data() + position, right.data() + position, n);
+                position += n;
+            }
+        };
+        std::vector<int> voicesTaken;
+        for (const auto& e : events)
+        {
+            renderTo (e.at);
+            if (e.on)
+            {
+                bank->noteOn (e.note, 0.8f);
+                voicesTaken.push_back (bank->findVoice (e.note));
+            }
+            else
+                bank->noteOff (e.note);
+        }
+        renderTo (total);
+        return std::make_pair (left, voicesTaken);
+    };
+
+    const auto reference = play (512);
+    for (int blockSize : { 1, 37, 64, 4096 })
+    {
+        const auto other = play (blockSize);
+        EXPECT_EQ (other.second, reference.second) << "blocks of " << blockSize;
+        ASSERT_EQ (other.first.size(), reference.first.size());
+        for (size_t i = 0; i < reference.first.size(); ++i)
+            ASSERT_EQ (other.first[i], reference.first[i]) << "blocks of " << blockSize << ", sample " << i;
+    }
+}

@@ -1,0 +1,28 @@
+#include "processor/ModelLookup.h"
+
+#include <gtest/gtest.h>
+
+// The lookup starts beside the program that holds the code: here the test program itself.
+TEST (ModelLookup, SkipsFoldersAndFallsBackToTheModuleFolder)
+{
+    const auto beside = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    const juce::String name = "lookup-probe-" + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30)) + ".onnx";
+    const auto besideModule = beside.getChildFile (name);
+    const auto inResources = beside.getParentDirectory().getChildFile ("Resources").getChildFile (name);
+
+    // Nowhere: the path beside the module.
+    EXPECT_EQ (findModelFile (name), besideModule.getFullPathName());
+
+    // A folder with the model's name is no model: the next place wins.
+    ASSERT_TRUE (besideModule.createDirectory());
+    ASSERT_TRUE (inResources.create());
+    EXPECT_EQ (findModelFile (name), inResources.getFullPathName());
+
+    // A file beside the module comes first.
+    besideModule.deleteRecursively();
+    ASSERT_TRUE (besideModule.create());
+    EXPECT_EQ (findModelFile (name), besideModule.getFullPathName());
+
+    besideModule.deleteFile();
+    inResources.deleteFile();
+}

@@ -30,7 +30,7 @@ ToText semitonesOfSquare (float scale)
     return [scale] (float v, int) { return juce::String (scale * v * v, 2) + " st"; };
 }
 
-struct FloatSpec
+struct FloatParameter
 {
     const char* id;
     const char* name;
@@ -73,11 +73,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout TessarinProcessor::createLay
         };
     };
 
-    auto addFloat = [&] (const FloatSpec& spec)
+    auto addFloat = [&] (const FloatParameter& row)
     {
         layout.add (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { spec.id, 1 }, spec.name, spec.range, spec.defaultValue,
-            juce::AudioParameterFloatAttributes().withStringFromValueFunction (spec.toText).withValueFromStringFunction (fromText (spec.id, spec.range))));
+            juce::ParameterID { row.id, 1 }, row.name, row.range, row.defaultValue,
+            juce::AudioParameterFloatAttributes().withStringFromValueFunction (row.toText).withValueFromStringFunction (fromText (row.id, row.range))));
     };
 
     auto addChoice = [&] (const char* id, const char* name, const juce::StringArray& choices, int defaultIndex)

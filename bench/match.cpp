@@ -5,6 +5,7 @@
 //   bench_match            speed figures
 //   bench_match quality    recovery of 20 seeded targets at budget 900
 
+#include "bench/BenchSupport.h"
 #include "engine/Matcher.h"
 #include "engine/MatchWorker.h"
 #include "engine/Patch.h"
@@ -28,13 +29,7 @@ double secondsSince (Clock::time_point start)
     return std::chrono::duration<double> (Clock::now() - start).count();
 }
 
-// CPU time of this thread: on a shared machine it counts only the time the thread actually ran.
-double threadSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
-}
+using bench::threadSeconds;
 
 struct Rng
 {

@@ -2,12 +2,12 @@
 // default patch and for a dense patch, and the real-time load of the voice bank with eight dense
 // voices. Prints its figures; a checksum of each render shows that the output bits did not change.
 
+#include "bench/BenchSupport.h"
 #include "engine/Patch.h"
 #include "engine/SynthVoice.h"
 #include "engine/VoiceBank.h"
 
 #include <algorithm>
-#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,44 +16,13 @@
 
 namespace
 {
-// CPU time of this thread: on a shared machine it counts only the time the bench actually ran.
-double threadSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
-}
+using bench::densePatch;
+using bench::threadSeconds;
 
 constexpr int renderLength = 99840;
 constexpr int noteOffAt = 66150;
 constexpr int renderRepeats = 15;
 constexpr double rate = 44100.0;
-
-void setValue (qmx::Patch& p, int index, float value)
-{
-    p.continuous[static_cast<size_t> (index)] = qmx::continuousParams[static_cast<size_t> (index)].toNormalised (value);
-}
-
-// Seven unison voices, oscillator B, sub, noise, drive and a resonant 4-pole ladder.
-qmx::Patch densePatch()
-{
-    qmx::Patch p;
-    p[qmx::DParam::oscA_uni_voices] = 3;
-    p[qmx::DParam::oscA_table] = 2;
-    p[qmx::DParam::oscB_table] = 4;
-    p[qmx::DParam::oscB_semi] = 7;
-    p[qmx::DParam::filter_type] = 0;
-    setValue (p, qmx::cp::oscA_shape, 0.5f);
-    setValue (p, qmx::cp::oscA_uni_detune, 18.0f);
-    setValue (p, qmx::cp::oscB_level, 0.5f);
-    setValue (p, qmx::cp::sub_level, 0.4f);
-    setValue (p, qmx::cp::noise_level, 0.1f);
-    setValue (p, qmx::cp::filter_drive, 9.0f);
-    setValue (p, qmx::cp::filter_cutoff, 1800.0f);
-    setValue (p, qmx::cp::filter_reso, 4.0f);
-    setValue (p, qmx::cp::feg_depth, 24.0f);
-    return p;
-}
 
 uint64_t checksum (const std::vector<float>& l, const std::vector<float>& r)
 {

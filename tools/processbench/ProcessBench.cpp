@@ -2,13 +2,13 @@
 // a dense patch, with chorus, delay and reverb on, as a fraction of real time on one core. Also the
 // same without effects, to show what the effects cost. Prints its figures; not a test.
 
+#include "bench/BenchSupport.h"
 #include "processor/TessarinProcessor.h"
 
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -19,42 +19,20 @@ constexpr int blockSize = 512;
 constexpr double measuredSeconds = 20.0;
 constexpr int repeats = 5;
 
-double threadSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
-}
-
-void setContinuous (TessarinProcessor& p, int index, float value)
-{
-    const auto& row = qmx::continuousParams[static_cast<size_t> (index)];
-    p.parameters.getParameter (row.id)->setValueNotifyingHost (row.toNormalised (value));
-}
-
 void setRaw (TessarinProcessor& p, const char* id, float value)
 {
     auto* parameter = p.parameters.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-// Seven unison voices, oscillator B, sub, noise, drive and a resonant 4-pole ladder.
+// The benchmarks' dense patch, written into the parameters as a host or the interface would.
 void loadDensePatch (TessarinProcessor& p)
 {
-    setRaw (p, "oscA_uni_voices", 3.0f);
-    setRaw (p, "oscA_table", 2.0f);
-    setRaw (p, "oscB_table", 4.0f);
-    setRaw (p, "oscB_semi", 7.0f);
-    setRaw (p, "filter_type", 0.0f);
-    setContinuous (p, qmx::cp::oscA_shape, 0.5f);
-    setContinuous (p, qmx::cp::oscA_uni_detune, 18.0f);
-    setContinuous (p, qmx::cp::oscB_level, 0.5f);
-    setContinuous (p, qmx::cp::sub_level, 0.4f);
-    setContinuous (p, qmx::cp::noise_level, 0.1f);
-    setContinuous (p, qmx::cp::filter_drive, 9.0f);
-    setContinuous (p, qmx::cp::filter_cutoff, 1800.0f);
-    setContinuous (p, qmx::cp::filter_reso, 4.0f);
-    setContinuous (p, qmx::cp::feg_depth, 24.0f);
+    const qmx::Patch patch = bench::densePatch();
+    for (size_t i = 0; i < patch.continuous.size(); ++i)
+        p.parameters.getParameter (qmx::continuousParams[i].id)->setValueNotifyingHost (patch.continuous[i]);
+    for (size_t d = 0; d < patch.discrete.size(); ++d)
+        setRaw (p, qmx::discreteParams[d].id, static_cast<float> (patch.discrete[d]));
 }
 
 void setEffects (TessarinProcessor& p, bool on)
@@ -88,10 +66,10 @@ double measure (bool effectsOn, int& voicesSounding)
     double best = 1e9;
     for (int r = 0; r < repeats; ++r)
     {
-        const double t0 = threadSeconds();
+        const double t0 = bench::threadSeconds();
         for (int b = 0; b < blocks; ++b)
             p.processBlock (buffer, midi);
-        best = std::min (best, threadSeconds() - t0);
+        best = std::min (best, bench::threadSeconds() - t0);
     }
     voicesSounding = p.activeVoices.load();
     p.releaseResources();

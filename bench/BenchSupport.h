@@ -1,7 +1,7 @@
 #pragma once
 // What the speed benchmarks share: the CPU clock of the calling thread and the dense patch.
 
-#include "engine/Patch.h"
+#include "engine/patch/Patch.h"
 
 #include <ctime>
 

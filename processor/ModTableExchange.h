@@ -3,7 +3,7 @@
 // slots: the audio thread never waits and never locks; it always picks up the newest table.
 // One writer thread (publish, latestCopy) and one reader thread (acquire).
 
-#include "engine/Patch.h"
+#include "engine/patch/Patch.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // Display texts of parameter values and the reading of typed values, shared by the host,
 // the value boxes and the inline value editor.
 
-#include "engine/Patch.h"
+#include "engine/patch/Patch.h"
 
 #include <juce_core/juce_core.h>
 

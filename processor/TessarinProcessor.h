@@ -1,9 +1,9 @@
 #pragma once
 // The instrument as the host or the standalone shell sees it.
 
-#include "engine/Patch.h"
-#include "engine/SpectralProgram.h"
-#include "engine/VoiceBank.h"
+#include "engine/patch/Patch.h"
+#include "engine/synth/SpectralProgram.h"
+#include "engine/synth/VoiceBank.h"
 #include "engine/fx/EffectsChain.h"
 #include "processor/LinearRamp.h"
 #include "processor/ModTableExchange.h"

@@ -1,8 +1,8 @@
 // Runs in a folder without the inference runtime, in a process of its own: the runtime is looked up
 // once per process, so this cannot share a process with the tests that load it.
 
-#include "engine/ModelInputs.h"
-#include "engine/ModelRunner.h"
+#include "engine/analysis/ModelInputs.h"
+#include "engine/analysis/ModelRunner.h"
 #include "platform/Platform.h"
 #include "platform/RuntimeLibrary.h"
 

@@ -1,7 +1,7 @@
 // Runs beside a stand-in runtime library (FakeOldRuntime.cpp) that offers no function table for the
 // API version the runner asks for, in a process of its own.
 
-#include "engine/ModelRunner.h"
+#include "engine/analysis/ModelRunner.h"
 #include "platform/Platform.h"
 #include "platform/RuntimeLibrary.h"
 

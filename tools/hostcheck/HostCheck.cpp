@@ -2,7 +2,7 @@
 // Renders a fixed MIDI sequence at several rates and block sizes and writes the results as WAV files
 // for listening, into hostcheck-renders/ of the current folder or the folder given as second argument.
 
-#include "engine/Patch.h"
+#include "engine/patch/Patch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,0 +1,257 @@
+#include "engine/dsp/Fft.h"
+
+#include "engine/dsp/FloatLanes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <immintrin.h>
+#include <stdexcept>
+
+namespace qmx
+{
+namespace
+{
+    using namespace simd;
+    constexpr double twoPi = 6.283185307179586476925286766559;
+
+    // No partial sum of an FFT of up to 2^20 values of at most this size can overflow.
+    constexpr float moderateInput = 1.0e30f;
+    constexpr int maxModerateSize = 1 << 20;
+
+    bool isPowerOfTwoAtLeastTwo (int n)
+    {
+        return n >= 2 && (n & (n - 1)) == 0;
+    }
+
+    constexpr int lanes = 4;
+
+
+    // Butterflies j .. j + width of one group, lane by lane the expression of the scalar loop.
+    template <typename Vector>
+    [[gnu::always_inline]] inline void butterflies (const float* cosT, const float* sinT, float* __restrict aRe,
+                                                    float* __restrict aIm, float* __restrict bRe, float* __restrict bIm, int j)
+    {
+        Vector c, s, br, bi, ar, ai;
+        std::memcpy (&c, cosT + j, sizeof c);
+        std::memcpy (&s, sinT + j, sizeof s);
+        std::memcpy (&br, bRe + j, sizeof br);
+        std::memcpy (&bi, bIm + j, sizeof bi);
+        std::memcpy (&ar, aRe + j, sizeof ar);
+        std::memcpy (&ai, aIm + j, sizeof ai);
+        const Vector pRe = br * c + bi * s;
+        const Vector pIm = bi * c - br * s;
+        const Vector nbRe = ar - pRe;
+        const Vector nbIm = ai - pIm;
+        const Vector naRe = ar + pRe;
+        const Vector naIm = ai + pIm;
+        std::memcpy (bRe + j, &nbRe, sizeof nbRe);
+        std::memcpy (bIm + j, &nbIm, sizeof nbIm);
+        std::memcpy (aRe + j, &naRe, sizeof naRe);
+        std::memcpy (aIm + j, &naIm, sizeof naIm);
+    }
+} // namespace
+
+Fft::Fft (int n)
+{
+    if (! isPowerOfTwoAtLeastTwo (n))
+        throw std::invalid_argument ("FFT-Groesse muss eine Zweierpotenz sein");
+
+    size = n;
+    bits = 0;
+    while ((1 << bits) < n)
+        ++bits;
+
+    const int half = n / 2;
+    cosTable.resize ((size_t) half);
+    sinTable.resize ((size_t) half);
+    for (int i = 0; i < half; ++i)
+    {
+        const double angle = (double) i * twoPi / (double) n;
+        cosTable[(size_t) i] = (float) std::cos (angle);
+        sinTable[(size_t) i] = (float) std::sin (angle);
+    }
+
+    stageCos.reserve ((size_t) std::max (n - 2, 0));
+    stageSin.reserve ((size_t) std::max (n - 2, 0));
+    for (int span = 4; span <= n; span <<= 1)
+        for (int j = 0; j < span / 2; ++j)
+        {
+            stageCos.push_back (cosTable[(size_t) (j * (n / span))]);
+            stageSin.push_back (sinTable[(size_t) (j * (n / span))]);
+        }
+
+    bitReverse.resize ((size_t) n);
+    for (int i = 0; i < n; ++i)
+    {
+        int r = 0;
+        for (int b = 0; b < bits; ++b)
+            if ((i >> b) & 1)
+                r |= 1 << (bits - 1 - b);
+        bitReverse[(size_t) i] = r;
+    }
+
+    re.assign ((size_t) n, 0.0f);
+    im.assign ((size_t) n, 0.0f);
+}
+
+void Fft::transform (float* real, float* imag) const
+{
+    const int n = size;
+    const int32_t* rev = bitReverse.data();
+    for (int i = 0; i < n; ++i)
+    {
+        const int j = rev[i];
+        if (i < j)
+        {
+            std::swap (real[i], real[j]);
+            std::swap (imag[i], imag[j]);
+        }
+    }
+
+    // The first stage's twiddle is w = cosTable[0] - i sinTable[0]; it is evaluated like every other.
+    const float c = cosTable[0];
+    const float s = sinTable[0];
+    for (int g = 0; g < n; g += 2)
+    {
+        float* __restrict r = real + g;
+        float* __restrict m = imag + g;
+        const float pRe = r[1] * c + m[1] * s;
+        const float pIm = m[1] * c - r[1] * s;
+        r[1] = r[0] - pRe;
+        m[1] = m[0] - pIm;
+        r[0] = r[0] + pRe;
+        m[0] = m[0] + pIm;
+    }
+    runStages (real, imag, 4);
+}
+
+[[gnu::target_clones ("avx2", "default")]] void Fft::runStages (float* real, float* imag, int firstSpan) const
+{
+    // Every butterfly evaluates the same single-precision expression, lane by lane when several run
+    // side by side, so the result does not depend on how the loops are arranged. The two halves of
+    // a group never overlap, and the real and imaginary arrays are distinct.
+    const int n = size;
+    for (int span = firstSpan; span <= n; span <<= 1)
+    {
+        const int half = span / 2;
+        const float* __restrict cosT = stageCos.data() + (half - 2);
+        const float* __restrict sinT = stageSin.data() + (half - 2);
+        for (int g = 0; g < n; g += span)
+        {
+            float* __restrict aRe = real + g;
+            float* __restrict aIm = imag + g;
+            float* __restrict bRe = real + g + half;
+            float* __restrict bIm = imag + g + half;
+            if (half < lanes)
+            {
+                for (int j = 0; j < half; ++j)
+                {
+                    const float c = cosT[j];
+                    const float s = sinT[j];
+                    // (bRe + i bIm) * (c - i s)
+                    const float pRe = bRe[j] * c + bIm[j] * s;
+                    const float pIm = bIm[j] * c - bRe[j] * s;
+                    bRe[j] = aRe[j] - pRe;
+                    bIm[j] = aIm[j] - pIm;
+                    aRe[j] = aRe[j] + pRe;
+                    aIm[j] = aIm[j] + pIm;
+                }
+                continue;
+            }
+            if (half == lanes)
+            {
+                butterflies<Float4> (cosT, sinT, aRe, aIm, bRe, bIm, 0);
+                continue;
+            }
+            for (int j = 0; j < half; j += 2 * lanes)
+                butterflies<Float8> (cosT, sinT, aRe, aIm, bRe, bIm, j);
+        }
+    }
+}
+
+void Fft::forward (const float* input, float scale, float* outReal, float* outImag)
+{
+    std::copy (input, input + size, re.begin());
+    std::fill (im.begin(), im.end(), 0.0f);
+    transform (re.data(), im.data());
+
+    // Scales below 1 are floored at 1 here (unlike magnitudes), so a tiny window sum cannot blow up the bins.
+    const float gain = 2.0f / std::max (scale, 1.0f);
+    const int bins = size / 2 + 1;
+    for (int k = 0; k < bins; ++k)
+    {
+        outReal[k] = re[(size_t) k] * gain;
+        outImag[k] = im[(size_t) k] * gain;
+    }
+}
+
+void Fft::magnitudes (const float* input, float scale, float* out)
+{
+    const int n = size;
+    float* __restrict r = re.data();
+    float* __restrict m = im.data();
+
+    // For real input the imaginary parts are zero up to the second stage, and what the general
+    // transform adds or multiplies by them there is zero too. Skipping that can only turn a -0 into
+    // a +0 on the way, which no magnitude shows, as long as nothing on the way is infinite or NaN:
+    // so the shortcut is taken for moderate finite input (no partial sum can overflow) only.
+    int outside = 0;
+    for (int i = 0; i < n; ++i)
+        outside |= ! (std::fabs (input[i]) <= moderateInput) ? 1 : 0; // also for NaN
+    if (n >= 4 && n <= maxModerateSize && outside == 0)
+    {
+        const int32_t* rev = bitReverse.data();
+        const float c = stageCos[1]; // the second stage's twiddle j = 1
+        const float s = stageSin[1];
+        for (int g = 0; g < n; g += 4)
+        {
+            const float x0 = input[rev[g]];
+            const float x1 = input[rev[g + 1]];
+            const float x2 = input[rev[g + 2]];
+            const float x3 = input[rev[g + 3]];
+            const float a0 = x0 + x1;
+            const float a1 = x0 - x1;
+            const float a2 = x2 + x3;
+            const float a3 = x2 - x3;
+            const float pRe = a3 * c;
+            const float pIm = -(a3 * s);
+            r[g] = a0 + a2;
+            r[g + 1] = a1 + pRe;
+            r[g + 2] = a0 - a2;
+            r[g + 3] = a1 - pRe;
+            m[g] = 0.0f;
+            m[g + 1] = pIm;
+            m[g + 2] = 0.0f;
+            m[g + 3] = -pIm;
+        }
+        runStages (r, m, 8);
+    }
+    else
+    {
+        std::copy (input, input + n, r);
+        std::fill (m, m + n, 0.0f);
+        transform (r, m);
+    }
+
+    // sqrtps rounds exactly as sqrtss does.
+    const float gain = scale > 0.0f ? 2.0f / scale : 2.0f / (float) n;
+    const int bins = n / 2 + 1;
+    int k = 0;
+    for (; k + lanes <= bins; k += lanes)
+    {
+        const Float4 x = load4 (r + k);
+        const Float4 y = load4 (m + k);
+        const Float4 g = { gain, gain, gain, gain };
+        store4 (out + k, (Float4) _mm_sqrt_ps ((__m128) (x * x + y * y)) * g);
+    }
+    for (; k < bins; ++k)
+        out[k] = std::sqrt (r[k] * r[k] + m[k] * m[k]) * gain;
+}
+
+void hannWindow (float* out, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = (float) (0.5 - 0.5 * std::cos (twoPi * (double) i / (double) n));
+}
+} // namespace qmx

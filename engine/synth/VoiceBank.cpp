@@ -1,0 +1,297 @@
+#include "engine/synth/VoiceBank.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qmx
+{
+namespace
+{
+    constexpr int polyMode = 0;
+    constexpr int legatoMode = 2;
+    constexpr float velocityCurve = 1.4f;
+    constexpr float meterFall = 0.86f; // per render block
+
+    float clamp01 (float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; } // NaN gives 0
+
+    bool validNote (int n) { return n >= 0 && n < VoiceBank::numNotes; }
+} // namespace
+
+void VoiceBank::link (SynthVoice& v)
+{
+    v.glideSeconds = glideSeconds;
+    v.modTable = &modTable;
+    v.controllers = &controllers;
+    v.lfo2Settings = lfo2;
+}
+
+void VoiceBank::prepare (double rate)
+{
+    sampleRate = rate;
+    gridPosition = 0;
+    sustain = false;
+    pendingOff.fill (false);
+    for (auto& v : voices)
+    {
+        v.prepare (rate);
+        link (v);
+    }
+    stackSize = 0;
+    keyHeld.fill (false);
+    stamps.fill (0);
+    meterLevel = 0.0f;
+}
+
+void VoiceBank::reset()
+{
+    gridPosition = 0;
+    sustain = false;
+    pendingOff.fill (false);
+    for (auto& v : voices)
+    {
+        v.prepare (sampleRate);
+        link (v);
+    }
+    stackSize = 0;
+    keyHeld.fill (false);
+    meterLevel = 0.0f;
+}
+
+void VoiceBank::setProgram (const SpectralProgram* newProgram)
+{
+    if (newProgram == program)
+        return;
+    reset();
+    program = newProgram;
+    for (auto& v : voices)
+    {
+        v.program = newProgram;
+        v.player.start (nullptr, v.sampleRate, 60);
+        v.fadingPlayer.start (nullptr, v.sampleRate, 60);
+        v.active = false;
+    }
+}
+
+void VoiceBank::setVelocity (SynthVoice& v, float velocity)
+{
+    const float vel = clamp01 (velocity);
+    const float gain = std::pow (vel, velocityCurve);
+    v.velGainTarget = gain;
+    if (! v.active)
+        v.velGain = gain; // a sounding voice glides to the new gain instead
+    v.velocity = vel;
+}
+
+void VoiceBank::removeFromStack (int n)
+{
+    size_t out = 0;
+    for (size_t i = 0; i < stackSize; ++i)
+        if (noteStack[i] != n)
+            noteStack[out++] = noteStack[i];
+    stackSize = out;
+}
+
+int VoiceBank::findVoice (int n) const
+{
+    for (int i = 0; i < numVoices; ++i)
+        if (voices[static_cast<size_t> (i)].active && voices[static_cast<size_t> (i)].note == n)
+            return i;
+    for (int i = 0; i < numVoices; ++i)
+        if (! voices[static_cast<size_t> (i)].active)
+            return i;
+    int oldestReleased = -1;
+    for (int i = 0; i < numVoices; ++i)
+        if (voices[static_cast<size_t> (i)].released
+            && (oldestReleased < 0 || stamps[static_cast<size_t> (i)] < stamps[static_cast<size_t> (oldestReleased)]))
+            oldestReleased = i;
+    if (oldestReleased >= 0)
+        return oldestReleased;
+    int oldest = 0;
+    for (int i = 1; i < numVoices; ++i)
+        if (stamps[static_cast<size_t> (i)] < stamps[static_cast<size_t> (oldest)])
+            oldest = i;
+    return oldest;
+}
+
+void VoiceBank::noteOn (int n, float velocity)
+{
+    if (! validNote (n))
+        return;
+    pendingOff[static_cast<size_t> (n)] = false;
+
+    size_t index = 0;
+    if (playMode == polyMode)
+    {
+        index = static_cast<size_t> (findVoice (n));
+        setVelocity (voices[index], velocity);
+        voices[index].noteOn (patch, n);
+    }
+    else
+    {
+        const size_t wasHeld = stackSize;
+        removeFromStack (n);
+        noteStack[stackSize++] = n; // each note once, so at most 128 entries
+        SynthVoice& v = voices[0];
+        setVelocity (v, velocity);
+        if (playMode == legatoMode && wasHeld != 0 && v.active)
+            v.glideTo (patch, n);
+        else
+            v.noteOn (patch, n);
+    }
+    stamps[index] = ++stampCounter;
+    keyHeld[index] = true;
+}
+
+void VoiceBank::noteOff (int n)
+{
+    if (! validNote (n))
+        return;
+    if (sustain)
+    {
+        pendingOff[static_cast<size_t> (n)] = true;
+        return;
+    }
+    if (playMode != polyMode)
+    {
+        removeFromStack (n);
+        if (stackSize > 0)
+            voices[0].glideTo (patch, noteStack[stackSize - 1]);
+        else
+        {
+            voices[0].noteOff();
+            keyHeld[0] = false;
+        }
+        return;
+    }
+    for (size_t i = 0; i < voices.size(); ++i)
+    {
+        if (voices[i].active && keyHeld[i] && voices[i].note == n)
+        {
+            voices[i].noteOff();
+            keyHeld[i] = false;
+        }
+    }
+}
+
+void VoiceBank::releaseEverything()
+{
+    sustain = false;
+    stackSize = 0;
+    pendingOff.fill (false);
+    for (size_t i = 0; i < voices.size(); ++i)
+    {
+        if (voices[i].active)
+        {
+            voices[i].noteOff();
+            keyHeld[i] = false;
+        }
+    }
+}
+
+void VoiceBank::allNotesOff() { releaseEverything(); }
+
+void VoiceBank::setSustain (bool on)
+{
+    if (on == sustain)
+        return;
+    sustain = on;
+    if (on)
+        return;
+    for (int n = 0; n < numNotes; ++n)
+    {
+        if (pendingOff[static_cast<size_t> (n)])
+        {
+            pendingOff[static_cast<size_t> (n)] = false;
+            noteOff (n);
+        }
+    }
+}
+
+void VoiceBank::setPlayMode (int mode)
+{
+    mode = std::clamp (mode, 0, legatoMode);
+    if (mode == playMode)
+        return;
+    releaseEverything();
+    playMode = mode;
+}
+
+void VoiceBank::setPatch (const Patch& p)
+{
+    patch = p;
+    for (auto& v : voices)
+        if (v.active)
+            v.setPatch (patch);
+}
+
+void VoiceBank::setGlide (float seconds)
+{
+    glideSeconds = seconds > 0.0f ? seconds : 0.0f; // NaN and negatives mean no glide
+    for (auto& v : voices)
+        v.glideSeconds = glideSeconds;
+}
+
+void VoiceBank::setLfo2 (const Lfo2Settings& settings)
+{
+    lfo2 = settings;
+    for (auto& v : voices)
+        v.lfo2Settings = lfo2;
+}
+
+void VoiceBank::setPitchBend (float semitones)
+{
+    const float bend = std::isnan (semitones) ? 0.0f : semitones;
+    for (auto& v : voices)
+        v.bendSemitones = bend;
+}
+
+void VoiceBank::setPolyAftertouch (int n, float value)
+{
+    const float v = clamp01 (value);
+    for (auto& voice : voices)
+        if (voice.active && voice.note == n)
+            voice.polyAftertouch = v;
+}
+
+void VoiceBank::clearPolyAftertouch()
+{
+    for (auto& v : voices)
+        v.polyAftertouch = -1.0f;
+}
+
+float VoiceBank::render (float* left, float* right, int count)
+{
+    count = std::max (count, 0);
+    std::fill (left, left + count, 0.0f);
+    std::fill (right, right + count, 0.0f);
+    for (int done = 0; done < count;)
+    {
+        const int piece = std::min (count - done, idleGrid - gridPosition);
+        for (auto& v : voices)
+            v.renderAdd (left + done, right + done, piece);
+        done += piece;
+        gridPosition += piece;
+        if (gridPosition == idleGrid)
+        {
+            gridPosition = 0;
+            for (auto& v : voices)
+                v.endIfFinished();
+        }
+    }
+    float peak = 0.0f;
+    for (int i = 0; i < count; ++i)
+        peak = std::max ({ peak, std::fabs (left[i]), std::fabs (right[i]) });
+    meterLevel = std::max (meterLevel * meterFall, peak);
+    return meterLevel;
+}
+
+int VoiceBank::activeVoiceCount() const
+{
+    int n = 0;
+    for (const auto& v : voices)
+        if (v.active)
+            ++n;
+    return n;
+}
+
+} // namespace qmx

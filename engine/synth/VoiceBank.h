@@ -1,0 +1,77 @@
+#pragma once
+// The instrument's polyphony: eight voices with allocation and stealing, the Poly, Mono and Legato
+// play modes with their held-note stack, the sustain pedal, and the state every voice shares.
+// Audio thread only; every call is a bounded loop with no allocation and no lock. The voices keep
+// pointers into the bank, so the bank must not move after prepare.
+
+#include "engine/synth/ControllerState.h"
+#include "engine/patch/Patch.h"
+#include "engine/synth/SynthVoice.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace qmx
+{
+struct SpectralProgram;
+
+struct VoiceBank
+{
+    static constexpr int numVoices = 8;
+    static constexpr int numNotes = 128;
+
+    std::array<SynthVoice, numVoices> voices;
+    const SpectralProgram* program = nullptr; // attached to every voice; not owned
+    std::array<uint64_t, numVoices> stamps {}; // start order of each voice's current note
+    std::array<bool, numVoices> keyHeld {};    // the voice's note is still held by a key
+    std::array<int32_t, numNotes> noteStack {}; // held notes in Mono and Legato, oldest first
+    size_t stackSize = 0;
+    std::array<bool, numNotes> pendingOff {}; // note-offs deferred by the sustain pedal
+    bool sustain = false;
+    Lfo2Settings lfo2 {};
+    ModTable modTable {};
+    ControllerState controllers {};
+    int32_t playMode = 0; // 0 Poly, 1 Mono, 2 Legato
+    float glideSeconds = 0.0f;
+    Patch patch;
+    uint64_t stampCounter = 0;
+    double sampleRate = 44100.0;
+    float meterLevel = 0.0f;
+
+    // Voices fall idle only on a fixed grid of output samples counted from prepare, never at the
+    // end of whatever block a host happens to ask for: where a host splits its blocks must not
+    // change when a voice stops, nor so which voice the next note takes.
+    static constexpr int idleGrid = 64;
+    int32_t gridPosition = 0; // samples rendered since the last grid point
+
+    VoiceBank() = default;
+    VoiceBank (const VoiceBank&) = delete;
+    VoiceBank& operator= (const VoiceBank&) = delete;
+
+    void prepare (double rate);
+    void reset();
+    void setProgram (const SpectralProgram* newProgram);
+    void noteOn (int n, float velocity);
+    void noteOff (int n);
+    void allNotesOff();
+    void setSustain (bool on);
+    void setPlayMode (int mode);
+    void setPatch (const Patch& p);
+    void setGlide (float seconds);
+    void setLfo2 (const Lfo2Settings& settings);
+    void setPitchBend (float semitones);
+    void setPolyAftertouch (int n, float value);
+    void clearPolyAftertouch();
+    float render (float* left, float* right, int count);
+    int activeVoiceCount() const;
+    int findVoice (int n) const;
+
+private:
+    void link (SynthVoice& v);
+    void setVelocity (SynthVoice& v, float velocity);
+    void removeFromStack (int n);
+    void releaseEverything();
+};
+
+} // namespace qmx

@@ -1,0 +1,319 @@
+#include "engine/synth/VoiceBank.h"
+
+#include "engine/synth/SpectralProgram.h"
+#include "AllocationCounter.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+using namespace qmx;
+
+namespace
+{
+struct VoiceBankBehaviour : ::testing::Test
+{
+    std::unique_ptr<VoiceBank> bank = std::make_unique<VoiceBank>();
+    std::vector<float> left = std::vector<float> (256, 0.0f);
+    std::vector<float> right = std::vector<float> (256, 0.0f);
+
+    void SetUp() override { bank->prepare (44100.0); }
+
+    float render (int count = 256) { return bank->render (left.data(), right.data(), count); }
+
+    int voiceOf (int note) const
+    {
+        for (int i = 0; i < VoiceBank::numVoices; ++i)
+            if (bank->voices[static_cast<size_t> (i)].active && bank->voices[static_cast<size_t> (i)].note == note)
+                return i;
+        return -1;
+    }
+
+    bool isReleased (int note) const
+    {
+        const int i = voiceOf (note);
+        return i >= 0 && bank->voices[static_cast<size_t> (i)].released;
+    }
+};
+} // namespace
+
+TEST_F (VoiceBankBehaviour, StealsTheOldestReleasedNoteThenTheOldestNote)
+{
+    for (int n = 60; n < 68; ++n)
+        bank->noteOn (n, 1.0f);
+    EXPECT_EQ (bank->activeVoiceCount(), 8);
+
+    bank->noteOn (70, 1.0f); // all held: the oldest note (60) gives way
+    EXPECT_EQ (voiceOf (60), -1);
+    EXPECT_EQ (voiceOf (70), 0);
+
+    bank->noteOff (65);
+    bank->noteOff (63);
+    bank->noteOn (71, 1.0f); // released notes go first, the oldest of them (63) first
+    EXPECT_EQ (voiceOf (63), -1);
+    EXPECT_EQ (voiceOf (71), 3);
+    EXPECT_TRUE (isReleased (65));
+
+    bank->noteOn (72, 1.0f);
+    EXPECT_EQ (voiceOf (65), -1);
+    EXPECT_EQ (voiceOf (72), 5);
+    bank->noteOn (73, 1.0f); // no released note left: the oldest held one (61)
+    EXPECT_EQ (voiceOf (61), -1);
+    EXPECT_EQ (voiceOf (73), 1);
+}
+
+TEST_F (VoiceBankBehaviour, SameNoteRetriggersItsOwnVoice)
+{
+    bank->noteOn (60, 1.0f);
+    render();
+    bank->noteOn (60, 0.5f);
+    EXPECT_EQ (bank->activeVoiceCount(), 1);
+    EXPECT_EQ (voiceOf (60), 0);
+    EXPECT_EQ (bank->voices[0].ampEnv.stage, 1);
+
+    // Released notes finish their release and free their voice at the end of a block.
+    bank->noteOff (60);
+    for (int i = 0; i < 40; ++i)
+        render();
+    EXPECT_EQ (bank->activeVoiceCount(), 0);
+    EXPECT_EQ (bank->voices[0].note, -1);
+}
+
+TEST_F (VoiceBankBehaviour, MonoFallsBackToHeldNotesAndRetriggers)
+{
+    bank->setPlayMode (1);
+    bank->noteOn (60, 1.0f);
+    render();
+    bank->noteOn (64, 1.0f);
+    EXPECT_EQ (bank->voices[0].note, 64);
+    EXPECT_EQ (bank->voices[0].ampEnv.stage, 1); // Mono retriggers from the current level
+    EXPECT_GT (bank->voices[0].ampEnv.level, 0.5f);
+    render();
+    const int stage = bank->voices[0].ampEnv.stage;
+    bank->noteOff (64);
+    EXPECT_EQ (bank->voices[0].note, 60); // back to C without a new attack
+    EXPECT_EQ (bank->voices[0].ampEnv.stage, stage);
+    EXPECT_FALSE (bank->voices[0].released);
+    bank->noteOff (60);
+    EXPECT_TRUE (bank->voices[0].released);
+    EXPECT_EQ (bank->activeVoiceCount(), 1);
+}
+
+TEST_F (VoiceBankBehaviour, LegatoGlidesWithoutRetrigger)
+{
+    bank->setPlayMode (2);
+    bank->setGlide (0.1f);
+    bank->noteOn (60, 1.0f);
+    render();
+    render();
+    const int stage = bank->voices[0].ampEnv.stage;
+    ASSERT_NE (stage, 1);
+    bank->noteOn (67, 1.0f);
+    EXPECT_EQ (bank->voices[0].note, 67);
+    EXPECT_EQ (bank->voices[0].ampEnv.stage, stage);
+    EXPECT_LT (bank->voices[0].glideFactor, 1.0f);
+    EXPECT_EQ (bank->activeVoiceCount(), 1);
+
+    // A note played again moves to the top of the stack instead of standing twice.
+    bank->noteOn (60, 1.0f);
+    EXPECT_EQ (bank->stackSize, 2u);
+    bank->noteOff (60);
+    EXPECT_EQ (bank->voices[0].note, 67);
+    bank->noteOff (67);
+    EXPECT_TRUE (bank->voices[0].released);
+}
+
+TEST_F (VoiceBankBehaviour, SustainPedalDefersNoteOffs)
+{
+    bank->noteOn (60, 1.0f);
+    bank->noteOn (64, 1.0f);
+    bank->setSustain (true);
+    bank->noteOff (60);
+    bank->noteOff (64);
+    EXPECT_FALSE (isReleased (60));
+    EXPECT_FALSE (isReleased (64));
+
+    bank->noteOn (64, 1.0f); // played again while pending: no longer pending
+    bank->setSustain (false);
+    EXPECT_TRUE (isReleased (60));
+    EXPECT_FALSE (isReleased (64));
+    EXPECT_TRUE (bank->keyHeld[static_cast<size_t> (voiceOf (64))]);
+
+    // In Mono the deferred offs empty the stack, so the held voice is released at pedal-up.
+    bank->setPlayMode (1);
+    bank->setSustain (true);
+    bank->noteOn (60, 1.0f);
+    bank->noteOn (67, 1.0f);
+    bank->noteOff (67);
+    bank->noteOff (60);
+    EXPECT_FALSE (bank->voices[0].released);
+    bank->setSustain (false);
+    EXPECT_TRUE (bank->voices[0].released);
+    EXPECT_EQ (bank->stackSize, 0u);
+}
+
+TEST_F (VoiceBankBehaviour, PlayModeChangeReleasesEverything)
+{
+    bank->noteOn (60, 1.0f);
+    bank->noteOn (62, 1.0f);
+    bank->setPlayMode (0); // the same mode: nothing happens
+    EXPECT_FALSE (isReleased (60));
+
+    bank->setSustain (true);
+    bank->setPlayMode (1);
+    EXPECT_TRUE (isReleased (60));
+    EXPECT_TRUE (isReleased (62));
+    EXPECT_FALSE (bank->sustain);
+
+    bank->noteOn (50, 1.0f);
+    bank->noteOn (52, 1.0f);
+    bank->setPlayMode (2);
+    EXPECT_EQ (bank->stackSize, 0u);
+    EXPECT_TRUE (bank->voices[0].released);
+    bank->noteOn (55, 1.0f); // the stack was forgotten: a fresh note, not a glide
+    EXPECT_EQ (bank->voices[0].ampEnv.stage, 1);
+}
+
+TEST_F (VoiceBankBehaviour, VelocityAndMeter)
+{
+    const struct
+    {
+        float velocity;
+        float gain;
+    } cases[] = { { 1.5f, 1.0f }, { -0.2f, 0.0f }, { NAN, 0.0f }, { 0.5f, 0.37892914f } };
+    for (const auto& c : cases)
+    {
+        bank->reset();
+        bank->noteOn (60, c.velocity);
+        EXPECT_NEAR (bank->voices[0].velGainTarget, c.gain, 1e-6f) << c.velocity;
+        EXPECT_NEAR (bank->voices[0].velGain, c.gain, 1e-6f) << c.velocity;
+    }
+
+    bank->reset();
+    bank->noteOn (69, 1.0f);
+    const float loud = render();
+    EXPECT_GT (loud, 0.5f);
+    bank->reset();
+    EXPECT_EQ (render(), 0.0f);
+    bank->meterLevel = 1.0f;
+    EXPECT_FLOAT_EQ (render(), 0.86f);
+    EXPECT_FLOAT_EQ (render(), 0.86f * 0.86f);
+
+    bank->noteOn (200, 1.0f);
+    bank->noteOn (-1, 1.0f);
+    bank->noteOff (128);
+    EXPECT_EQ (bank->activeVoiceCount(), 0);
+}
+
+TEST_F (VoiceBankBehaviour, ProgramChangeSilencesEveryVoice)
+{
+    SpectralProgram program;
+    program.length = 4000;
+    program.frames.resize (static_cast<size_t> (SpectralProgram::frameCountFor (program.length)));
+    for (auto& f : program.frames)
+        f.partials[0] = { 440.0f, 0.5f, 0.5f, 0.0f, 0.0f };
+
+    bank->noteOn (60, 1.0f);
+    bank->setProgram (nullptr); // the same program: nothing happens
+    EXPECT_EQ (bank->activeVoiceCount(), 1);
+    bank->setProgram (&program);
+    EXPECT_EQ (bank->activeVoiceCount(), 0);
+    bank->noteOn (60, 1.0f);
+    EXPECT_GT (render(), 0.0f);
+    EXPECT_EQ (bank->voices[0].program, &program);
+    bank->setProgram (nullptr);
+    EXPECT_EQ (bank->activeVoiceCount(), 0);
+    EXPECT_EQ (bank->voices[0].program, nullptr);
+}
+
+TEST_F (VoiceBankBehaviour, MidiAndRenderAllocateNothing)
+{
+    Patch dense;
+    dense[DParam::oscA_uni_voices] = 3;
+    dense.continuous[cp::oscB_level] = 1.0f;
+    bank->modTable.slots[0] = { static_cast<int32_t> (ModSource::modWheel), cp::filter_cutoff, -0.5f, false };
+    bank->modTable.activeCount = 1;
+
+    const AllocationCounter counter;
+    bank->setPatch (dense);
+    for (int n = 40; n < 52; ++n)
+        bank->noteOn (n, 0.8f);
+    render();
+    bank->setSustain (true);
+    bank->noteOff (44);
+    bank->setSustain (false);
+    bank->setPolyAftertouch (50, 0.3f);
+    bank->setPitchBend (2.0f);
+    bank->setGlide (0.05f);
+    bank->setLfo2 (Lfo2Settings { 3.0f, 1, 0.5f, 2.0f, 0.2f, 0.1f });
+    bank->setPatch (Patch());
+    render();
+    bank->setPlayMode (2);
+    bank->noteOn (60, 1.0f);
+    bank->noteOn (62, 1.0f);
+    bank->noteOff (62);
+    bank->clearPolyAftertouch();
+    bank->allNotesOff();
+    render();
+    bank->reset();
+    EXPECT_EQ (counter.allocations(), 0);
+    EXPECT_EQ (counter.deallocations(), 0);
+}
+
+// Where a host splits its blocks must not change the sound: a voice's release tail and the voice a
+// later note takes are the same for any block size.
+TEST (VoiceBankBlocks, BlockSizeDoesNotChangeTheSound)
+{
+    auto play = [] (int blockSize)
+    {
+        auto bank = std::make_unique<VoiceBank>();
+        bank->prepare (44100.0);
+        Patch p;
+        p.continuous[cp::amp_r] = 0.1f; // a short release that ends between grid points
+        p.continuous[cp::filter_cutoff] = 0.6f;
+        p.continuous[cp::filter_reso] = 0.7f; // a filter that rings after the envelope ends
+        bank->setPatch (p);
+
+        // Events at fixed sample times; the bank renders up to each and splits by blockSize.
+        struct Event { int at; int note; bool on; };
+        const Event events[] = { { 0, 60, true }, { 100, 64, true }, { 2000, 60, false }, { 2100, 64, false },
+                                 { 5003, 67, true }, { 5500, 67, false } };
+        const int total = 12000;
+        std::vector<float> left (total), right (total);
+        int position = 0;
+        auto renderTo = [&] (int end)
+        {
+            while (position < end)
+            {
+                const int n = std::min ({ blockSize - position % blockSize, end - position });
+                bank->render (left.data() + position, right.data() + position, n);
+                position += n;
+            }
+        };
+        std::vector<int> voicesTaken;
+        for (const auto& e : events)
+        {
+            renderTo (e.at);
+            if (e.on)
+            {
+                bank->noteOn (e.note, 0.8f);
+                voicesTaken.push_back (bank->findVoice (e.note));
+            }
+            else
+                bank->noteOff (e.note);
+        }
+        renderTo (total);
+        return std::make_pair (left, voicesTaken);
+    };
+
+    const auto reference = play (512);
+    for (int blockSize : { 1, 37, 64, 4096 })
+    {
+        const auto other = play (blockSize);
+        EXPECT_EQ (other.second, reference.second) << "blocks of " << blockSize;
+        ASSERT_EQ (other.first.size(), reference.first.size());
+        for (size_t i = 0; i < reference.first.size(); ++i)
+            ASSERT_EQ (other.first[i], reference.first[i]) << "blocks of " << blockSize << ", sample " << i;
+    }
+}

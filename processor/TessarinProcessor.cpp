@@ -34,10 +34,20 @@ TessarinProcessor::TessarinProcessor()
     for (size_t f = 0; f < fxParams.size(); ++f)
         fxParams[f] = raw (fxIds[f]);
 
-    modelPath = findModelFile ("synth_matcher.onnx");
+    // Without the model the engine still matches, only without the network's first estimate.
+    analysisEngine.loadModel (findModelFile ("synth_matcher.onnx"));
 }
 
-TessarinProcessor::~TessarinProcessor() = default;
+TessarinProcessor::~TessarinProcessor()
+{
+    // No queued result may reach a processor that is going away; the preview thread is joined with
+    // the members.
+    analysisEngine.shutdown();
+    analysisEngine.onPatch = nullptr;
+    analysisEngine.onDressing = nullptr;
+    analysisEngine.onSpectral = nullptr;
+    analysisEngine.onStatusChanged = nullptr;
+}
 
 namespace
 {
@@ -183,7 +193,7 @@ void TessarinProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     const int32_t request = previewRequest.exchange (previewNone);
     // The audition note plays at velocity 0.9, a gain of 0.9^1.4 on the preview's full-velocity level.
-    const float previewLevel = std::pow (auditionVelocity, 1.4f) * previewRms.load();
+    const float previewLevel = std::pow (auditionVelocity, 1.4f) * rebuildPreview.rms.load();
     const float sourceRms = currentOriginal != nullptr ? currentOriginal->rms : 0.0f;
     const float matchedLevel = std::min (sourceRms, previewLevel);
     if (matchedLevel > silentLevel)

@@ -5,8 +5,10 @@
 #include "engine/synth/SpectralProgram.h"
 #include "engine/synth/VoiceBank.h"
 #include "engine/fx/EffectsChain.h"
+#include "processor/AnalysisEngine.h"
 #include "processor/LinearRamp.h"
 #include "processor/ModTableExchange.h"
+#include "processor/RebuildPreview.h"
 #include "processor/SharedPtrExchange.h"
 
 #include <array>
@@ -71,6 +73,8 @@ public:
     bool parseParameterText (const juce::String& id, const juce::String& text, float& normalised) const;
 
     juce::AudioProcessorValueTreeState parameters;
+    AnalysisEngine analysisEngine;  // thread not started until a match
+    RebuildPreview rebuildPreview;  // its thread runs for the processor's whole life
 
     juce::String patchName { "Init" };
     std::atomic<int> note { 60 };
@@ -100,12 +104,6 @@ public:
     std::atomic<int32_t> releaseRequest { -1 }; // 0 asks the callback to release the audition note
     std::atomic<int32_t> matchGate { 44100 };   // audition note length in samples at 44100 Hz, -1 held
     std::atomic<int32_t> sourcePosition { -1 }; // next source sample to play, -1 not playing
-
-    // Loudness of the rebuild preview's last render, for the level-matched audition.
-    std::atomic<float> previewRms { 0.0f };
-
-    // The network model this instance looks for; loaded by the analysis engine.
-    juce::String modelPath;
 
 private:
     juce::AudioProcessorValueTreeState::ParameterLayout createLayout();

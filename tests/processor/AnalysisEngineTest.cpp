@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <limits>
 #include <memory>
 #include <random>
@@ -193,4 +196,287 @@ TEST (SourceDecoding, NonFiniteSamplesBecomeZero)
     for (size_t i : { 10u, 20u, 30u })
         EXPECT_EQ (left[i], 0.0f) << i;
     EXPECT_EQ (left[11], x[11]);
+}
+
+namespace
+{
+const std::vector<juce::String> stageTexts { "READING FILE", "NET ESTIMATING", "MATCHING SOUND", "FITTING OUT",
+                                             "SPECTRAL SYNTHESIS", "DONE", "DONE - SPECTRAL SYNTHESIS" };
+
+// The texts seen at the notifications come in the job's order (a fast stage may be missed).
+void expectTextsInOrder (const std::vector<juce::String>& texts)
+{
+    int last = -1;
+    for (const auto& t : texts)
+    {
+        const int index = static_cast<int> (std::find (stageTexts.begin(), stageTexts.end(), t) - stageTexts.begin());
+        ASSERT_LT (index, static_cast<int> (stageTexts.size())) << t;
+        EXPECT_GT (index, last) << t;
+        last = index;
+    }
+}
+
+juce::String knownNoteFile()
+{
+    static const juce::File file = writeWav ("known57.wav", renderNote (knownPatch(), 57), 44100.0);
+    return file.getFullPathName();
+}
+} // namespace
+
+TEST (AnalysisEngine, WholeJobWithoutModel)
+{
+    AnalysisEngine engine;
+    engine.matchThreads = 2;
+    Recorder recorder;
+    recorder.attach (engine);
+    engine.pendingRequest.evaluations = 300;
+    runJob (engine, knownNoteFile());
+
+    const auto s = engine.getStatus();
+    ASSERT_EQ (s.stage, AnalysisEngine::Done) << s.text;
+    EXPECT_EQ (s.progress, 1.0f);
+    ASSERT_EQ (recorder.events.size(), 3u);
+    EXPECT_EQ (recorder.events[0], "final 57");
+    EXPECT_EQ (recorder.events[1], "dressing");
+    EXPECT_EQ (recorder.events[2], "spectral program");
+    // The callbacks run before the status says done.
+    EXPECT_EQ (recorder.atSpectral.stage, AnalysisEngine::Matching);
+    expectTextsInOrder (recorder.texts);
+    ASSERT_FALSE (recorder.texts.empty());
+    EXPECT_EQ (recorder.texts.front(), "READING FILE");
+    EXPECT_EQ (recorder.texts.back(), s.text);
+    EXPECT_EQ (s.text, recorder.useSpectral ? "DONE - SPECTRAL SYNTHESIS" : "DONE");
+    EXPECT_EQ (std::count (recorder.texts.begin(), recorder.texts.end(), "NET ESTIMATING"), 0);
+
+    EXPECT_EQ (s.note, 57);
+    EXPECT_NEAR (s.hz, 220.0f, 3.0f);
+    EXPECT_FALSE (s.usedModel);
+    EXPECT_GT (s.evaluations, 0);
+    EXPECT_GT (s.spectralLoss, 0.0f);
+    EXPECT_LE (s.parametricLoss, s.initialLoss);
+    EXPECT_EQ (s.loss, recorder.useSpectral ? s.spectralLoss : s.parametricLoss);
+    EXPECT_FALSE (engine.busy.load());
+
+    std::vector<float> mono, mel;
+    engine.copySourceMono (mono);
+    EXPECT_EQ (mono.size(), static_cast<size_t> (qmx::melWindowSamples));
+    ASSERT_TRUE (engine.copySourceMel (mel));
+    EXPECT_EQ (mel.size(), static_cast<size_t> (qmx::melPictureSize));
+    EXPECT_TRUE (engine.hasSource());
+}
+
+TEST (AnalysisEngine, LocksKeepTheirValuesAndTheResultParametric)
+{
+    AnalysisEngine engine;
+    engine.matchThreads = 2;
+    Recorder recorder;
+    recorder.attach (engine);
+    engine.pendingRequest.evaluations = 300;
+    // The filter group: cutoff, resonance and type stay as the request says.
+    const size_t filterType = qmx::numContinuous + static_cast<size_t> (qmx::DParam::filter_type);
+    for (size_t i : { static_cast<size_t> (qmx::cp::filter_cutoff), static_cast<size_t> (qmx::cp::filter_reso), filterType })
+        engine.pendingRequest.locked[i] = true;
+    engine.pendingRequest.lockedValues.continuous[qmx::cp::filter_cutoff] = 0.42f;
+    engine.pendingRequest.lockedValues.continuous[qmx::cp::filter_reso] = 0.1f;
+    engine.pendingRequest.lockedValues.discrete[static_cast<size_t> (qmx::DParam::filter_type)] = 2;
+    runJob (engine, knownNoteFile());
+
+    const auto s = engine.getStatus();
+    ASSERT_EQ (s.stage, AnalysisEngine::Done);
+    EXPECT_EQ (s.text, "DONE");
+    EXPECT_FALSE (recorder.useSpectral);
+    EXPECT_EQ (recorder.finalPatch.continuous[qmx::cp::filter_cutoff], 0.42f);
+    EXPECT_EQ (recorder.finalPatch.continuous[qmx::cp::filter_reso], 0.1f);
+    EXPECT_EQ (recorder.finalPatch.discrete[static_cast<size_t> (qmx::DParam::filter_type)], 2);
+    EXPECT_EQ (s.loss, s.parametricLoss);
+}
+
+TEST (AnalysisEngine, FloatFileWithNaNCompletes)
+{
+    auto note = renderNote (knownPatch(), 57, 44100);
+    note[0][5000] = std::numeric_limits<float>::quiet_NaN();
+    note[1][6000] = std::numeric_limits<float>::infinity();
+    const auto file = writeWav ("nan-note.wav", note, 44100.0, 32);
+    AnalysisEngine engine;
+    engine.matchThreads = 2;
+    Recorder recorder;
+    recorder.attach (engine);
+    engine.pendingRequest.evaluations = 300;
+    engine.pendingRequest.note = 57;
+    engine.pendingRequest.locked.fill (true); // nothing to search: the job only has to come through
+    engine.pendingRequest.lockedValues = knownPatch();
+    runJob (engine, file.getFullPathName());
+    const auto s = engine.getStatus();
+    EXPECT_EQ (s.stage, AnalysisEngine::Done) << s.text;
+    ASSERT_EQ (recorder.events.size(), 3u);
+    EXPECT_EQ (recorder.events[0], "final 57");
+    EXPECT_TRUE (std::isfinite (s.loss));
+}
+
+TEST (AnalysisEngine, RecordedNotesComplete)
+{
+    struct Case
+    {
+        const char* file;
+        int note;
+    };
+    // A held string note and a plucked bass note that dies away.
+    for (const Case& c : { Case { "strings_a3.wav", 57 }, Case { "bass_e2.wav", 40 } })
+    {
+        SCOPED_TRACE (c.file);
+        AnalysisEngine engine;
+        engine.matchThreads = 2;
+        Recorder recorder;
+        recorder.attach (engine);
+        engine.pendingRequest.evaluations = 300;
+        runJob (engine, testNotes + c.file);
+        const auto s = engine.getStatus();
+        EXPECT_EQ (s.stage, AnalysisEngine::Done) << s.text;
+        EXPECT_EQ (s.note, c.note);
+        EXPECT_EQ (recorder.finalNote % 12, c.note % 12);
+        EXPECT_LE (s.parametricLoss, s.initialLoss);
+        EXPECT_EQ (recorder.events.size(), 3u);
+    }
+}
+
+TEST (AnalysisEngine, ANewStartDropsEverythingOfTheOldJob)
+{
+    AnalysisEngine engine;
+    engine.matchThreads = 2;
+    Recorder recorder;
+    recorder.attach (engine);
+    engine.pendingRequest.evaluations = 2400;
+    engine.start (knownNoteFile());
+    // Wait without running the posted calls until the refinement is under way, so that status
+    // notifications of the first job are queued.
+    while (engine.getStatus().text != "MATCHING SOUND")
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    const auto missing = scratchFolder().getChildFile ("gone.wav").getFullPathName();
+    engine.start (missing);
+    const auto between = engine.getStatus();
+    EXPECT_TRUE (between.stage == AnalysisEngine::Idle || between.stage == AnalysisEngine::Reading || between.stage == AnalysisEngine::Failed);
+    EXPECT_EQ (between.name, "gone.wav");
+    EXPECT_EQ (between.note, 60);
+    std::vector<float> mel;
+    EXPECT_FALSE (engine.copySourceMel (mel));
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning() && ! engine.busy; }));
+    pumpMessages();
+    EXPECT_TRUE (recorder.events.empty());
+    EXPECT_EQ (engine.getStatus().text, "UNSUPPORTED FORMAT");
+    // Only the second job's notifications arrived.
+    for (const auto& t : recorder.texts)
+        EXPECT_EQ (t, "UNSUPPORTED FORMAT");
+}
+
+TEST (AnalysisEngine, CancelKeepsTheJobRunningButDeliversNothing)
+{
+    AnalysisEngine engine;
+    engine.matchThreads = 2;
+    Recorder recorder;
+    recorder.attach (engine);
+    engine.pendingRequest.evaluations = 300;
+    engine.pendingRequest.locked.fill (true);
+    engine.pendingRequest.lockedValues = knownPatch();
+    engine.start (knownNoteFile());
+    engine.cancel();
+    EXPECT_FALSE (engine.busy.load());
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning(); }));
+    pumpMessages();
+    EXPECT_TRUE (recorder.events.empty());
+    EXPECT_TRUE (recorder.texts.empty());
+    EXPECT_FALSE (engine.busy.load());
+}
+
+TEST (AnalysisEngine, DestroyedWithResultsQueuedRunsNoneOfThem)
+{
+    int calls = 0;
+    {
+        AnalysisEngine engine;
+        engine.matchThreads = 2;
+        engine.pendingRequest.evaluations = 300;
+        engine.pendingRequest.locked.fill (true);
+        engine.pendingRequest.lockedValues = knownPatch();
+        engine.onPatch = [&] (const qmx::Patch&, int, bool) { ++calls; };
+        engine.onDressing = [&] (const qmx::Dressing&) { ++calls; };
+        engine.onSpectral = [&] (std::shared_ptr<const qmx::SpectralProgram>, bool) { ++calls; };
+        engine.onStatusChanged = [&] { ++calls; };
+        engine.start (knownNoteFile());
+        // The whole job runs and posts while nothing is dispatched.
+        while (engine.isThreadRunning())
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        EXPECT_TRUE (engine.busy.load());
+    }
+    pumpMessages();
+    EXPECT_EQ (calls, 0);
+}
+
+TEST (AnalysisEngine, TheSamePathReusesTheDecodedAudio)
+{
+    const auto file = writeWav ("reuse.wav", renderNote (knownPatch(), 57, 44100), 44100.0);
+    AnalysisEngine engine;
+    engine.matchThreads = 2;
+    engine.pendingRequest.evaluations = 300;
+    engine.pendingRequest.locked.fill (true);
+    engine.pendingRequest.lockedValues = knownPatch();
+    runJob (engine, file.getFullPathName());
+    ASSERT_EQ (engine.getStatus().stage, AnalysisEngine::Done);
+
+    // The file no longer holds sound: only a decode that reused the audio can still succeed.
+    file.replaceWithText ("not audio");
+    engine.pendingRequest.note = 60;
+    runJob (engine, file.getFullPathName());
+    const auto s = engine.getStatus();
+    EXPECT_EQ (s.stage, AnalysisEngine::Done) << s.text;
+    EXPECT_EQ (s.note, 57); // the detected note is still shown
+
+    // Another path decodes again.
+    const auto copy = scratchFolder().getChildFile ("reuse-copy.wav");
+    file.copyFileTo (copy);
+    runJob (engine, copy.getFullPathName());
+    EXPECT_EQ (engine.getStatus().text, "UNSUPPORTED FORMAT");
+}
+
+TEST (AnalysisEngine, ClearForgetsTheSample)
+{
+    AnalysisEngine engine;
+    engine.matchThreads = 2;
+    engine.pendingRequest.evaluations = 300;
+    engine.pendingRequest.locked.fill (true);
+    engine.pendingRequest.lockedValues = knownPatch();
+    runJob (engine, knownNoteFile());
+    ASSERT_TRUE (engine.hasSource());
+    const int generation = engine.melGeneration.load();
+    int notified = 0;
+    engine.onStatusChanged = [&] { ++notified; };
+    engine.clear();
+    EXPECT_EQ (notified, 1);
+    EXPECT_FALSE (engine.hasSource());
+    EXPECT_TRUE (engine.getSamplePath().isEmpty());
+    EXPECT_GT (engine.melGeneration.load(), generation);
+    std::vector<float> mel, mono { 1.0f };
+    EXPECT_FALSE (engine.copySourceMel (mel));
+    engine.copySourceMono (mono);
+    EXPECT_TRUE (mono.empty());
+    const auto s = engine.getStatus();
+    EXPECT_EQ (s.stage, AnalysisEngine::Idle);
+    EXPECT_TRUE (s.text.isEmpty() && s.name.isEmpty());
+    EXPECT_EQ (s.note, 60);
+}
+
+TEST (AnalysisEngine, ModelLoading)
+{
+    AnalysisEngine engine;
+    EXPECT_EQ (engine.modelStatus, "kein Modell geladen");
+    const auto missing = scratchFolder().getChildFile ("none.onnx").getFullPathName();
+    EXPECT_FALSE (engine.loadModel (missing));
+    EXPECT_EQ (engine.modelStatus, "Modelldatei nicht gefunden: " + missing);
+    EXPECT_FALSE (engine.loadModel (scratchFolder().getFullPathName()));
+    EXPECT_TRUE (engine.modelStatus.startsWith ("Modelldatei nicht gefunden: "));
+    const auto notModel = scratchFolder().getChildFile ("text.onnx");
+    notModel.replaceWithText ("no model");
+    EXPECT_FALSE (engine.loadModel (notModel.getFullPathName()));
+    EXPECT_FALSE (engine.modelStatus.startsWith ("Modelldatei nicht gefunden"));
+    EXPECT_FALSE (engine.modelRunner.isLoaded());
 }

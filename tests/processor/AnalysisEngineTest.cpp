@@ -480,3 +480,46 @@ TEST (AnalysisEngine, ModelLoading)
     EXPECT_FALSE (engine.modelStatus.startsWith ("Modelldatei nicht gefunden"));
     EXPECT_FALSE (engine.modelRunner.isLoaded());
 }
+
+namespace
+{
+// The stand-in network of the engine's tests (tools/make_test_models.py), written once per process.
+juce::String echoModel()
+{
+    static const juce::String path = []
+    {
+        const juce::String folder = juce::String (SYLVERN_BUILD_DIR) + "/tests/processor/models";
+        const juce::String command = juce::String ("'") + SYLVERN_PYTHON + "' '" + SYLVERN_MODEL_TOOL + "' '" + folder + "'";
+        EXPECT_EQ (std::system (command.toRawUTF8()), 0) << command;
+        return folder + "/echo.onnx";
+    }();
+    return path;
+}
+} // namespace
+
+TEST (AnalysisEngine, WithAModelTheInterimPatchComesFirst)
+{
+    AnalysisEngine engine;
+    ASSERT_TRUE (engine.loadModel (echoModel())) << engine.modelStatus;
+    EXPECT_EQ (engine.modelStatus, "Modell geladen");
+    engine.matchThreads = 2;
+    Recorder recorder;
+    recorder.attach (engine);
+    engine.pendingRequest.evaluations = 300;
+    engine.pendingRequest.note = 57;
+    engine.pendingRequest.locked.fill (true);
+    engine.pendingRequest.lockedValues = knownPatch();
+    runJob (engine, knownNoteFile());
+
+    const auto s = engine.getStatus();
+    ASSERT_EQ (s.stage, AnalysisEngine::Done) << s.text;
+    EXPECT_TRUE (s.usedModel);
+    ASSERT_EQ (recorder.events.size(), 4u);
+    EXPECT_EQ (recorder.events[0], "interim 57");
+    EXPECT_EQ (recorder.events[1], "final 57");
+    EXPECT_EQ (recorder.events[2], "dressing");
+    EXPECT_EQ (s.text, "DONE"); // every value locked: parametric
+    expectTextsInOrder (recorder.texts);
+    for (float c : s.confidence)
+        EXPECT_TRUE (c > 0.0f && c <= 1.0f) << c;
+}

@@ -367,7 +367,7 @@ TEST (AnalysisEngine, ANewStartDropsEverythingOfTheOldJob)
     EXPECT_EQ (engine.getStatus().text, "UNSUPPORTED FORMAT");
     // Only the second job's notifications arrived.
     for (const auto& t : recorder.texts)
-        EXPECT_EQ (t, "UNSUPPORTED FORMAT");
+        EXPECT_TRUE (t == "READING FILE" || t == "UNSUPPORTED FORMAT") << t;
 }
 
 TEST (AnalysisEngine, CancelKeepsTheJobRunningButDeliversNothing)

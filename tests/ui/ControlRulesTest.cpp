@@ -139,3 +139,12 @@ TEST (ControlRules, SectionLampFromTheWeakestConfidence)
     for (const auto& c : cases)
         EXPECT_EQ (sectionLamp (c.confidence.data(), oscB, 3), c.lamp);
 }
+
+TEST (ControlRules, ProgressFillOnlyWhileAJobRuns)
+{
+    const struct { int stage; float progress, width; } cases[] {
+        { 0, 0.5f, 0.0f }, { 1, 0.0f, 0.0f }, { 1, 0.05f, 10.8f }, { 2, 0.5f, 108.0f }, { 3, 1.5f, 216.0f }, { 4, 1.0f, 0.0f }, { 5, 0.3f, 64.8f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (progressFillWidth (c.stage, c.progress, 254.0f), c.width, 1e-4) << c.stage << " " << c.progress;
+}

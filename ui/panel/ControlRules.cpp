@@ -87,6 +87,15 @@ std::vector<DelayTap> delayTaps (float left, float width, float time, float feed
     return taps;
 }
 
+float progressFillWidth (int stage, float progress, float keyWidth)
+{
+    constexpr int idle = 0, done = 4;
+    if (progress <= 0.0f || stage == idle || stage == done)
+        return 0.0f;
+    // The fill starts right of the key's label indent.
+    return juce::jlimit (0.0f, 1.0f, progress) * std::max (keyWidth - 38.0f, 0.0f);
+}
+
 int sectionLamp (const float* confidences, const int* discreteIndices, int count)
 {
     constexpr float sureConfidence = 0.6f;

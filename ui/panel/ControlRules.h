@@ -47,6 +47,9 @@ struct DelayTap
 };
 std::vector<DelayTap> delayTaps (float left, float width, float time, float feedback);
 
+// Width of the analysis progress drawn inside the SYLVERN key: only while a job runs (stages 1 to 3).
+float progressFillWidth (int stage, float progress, float keyWidth);
+
 // The section lamp from the class confidences of its discrete parameters: 0 none, 1 jade, 2 amber.
 int sectionLamp (const float* confidences, const int* discreteIndices, int count);
 

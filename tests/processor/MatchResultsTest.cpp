@@ -1,4 +1,5 @@
 #include "HostRecorder.h"
+#include "TestProgram.h"
 #include "processor/TessarinProcessor.h"
 
 #include <gtest/gtest.h>
@@ -8,20 +9,6 @@
 
 namespace
 {
-std::shared_ptr<qmx::SpectralProgram> makeProgram()
-{
-    auto program = std::make_shared<qmx::SpectralProgram>();
-    program->rootNote = 57;
-    program->length = 4096;
-    program->frames.resize (static_cast<size_t> (qmx::SpectralProgram::frameCountFor (program->length)));
-    for (auto& frame : program->frames)
-    {
-        frame.partials[0].freqHz = 220.0f;
-        frame.partials[0].ampL = frame.partials[0].ampR = 0.2f;
-    }
-    return program;
-}
-
 float valueOf (TessarinProcessor& p, const char* id)
 {
     return p.parameters.getRawParameterValue (id)->load();
@@ -40,7 +27,7 @@ TEST (MatchResults, ManualNoteIsClampedAndReRootsTheProgram)
     for (const auto& c : cases)
     {
         TessarinProcessor p;
-        const auto original = makeProgram();
+        const auto original = steadyProgram (57, 220.0f);
         p.setSpectralProgram (original, true);
         p.setMidiNote (c.asked);
 
@@ -59,7 +46,7 @@ TEST (MatchResults, ManualNoteIsClampedAndReRootsTheProgram)
 TEST (MatchResults, SettingTheSameNoteAgainChangesNothing)
 {
     TessarinProcessor p;
-    p.setSpectralProgram (makeProgram(), true);
+    p.setSpectralProgram (steadyProgram (57, 220.0f), true);
 
     // The detected note 60 becomes a manual one: that is a change even though the number stays.
     auto before = p.programExchange.latestCopy();
@@ -88,7 +75,7 @@ TEST (MatchResults, ReconstructionFollowsTheProgram)
     EXPECT_TRUE (p.voiceResetRequest.load());
     EXPECT_EQ (host.events.count ("reconstruction"), 0u);
 
-    p.setSpectralProgram (makeProgram(), true);
+    p.setSpectralProgram (steadyProgram (57, 220.0f), true);
     EXPECT_TRUE (p.programPresent.load());
     EXPECT_EQ (valueOf (p, "reconstruction"), 1.0f);
     EXPECT_EQ (host.events["reconstruction"], "<=>");
@@ -100,7 +87,7 @@ TEST (MatchResults, ReconstructionFollowsTheProgram)
     EXPECT_EQ (host.events["reconstruction"], "<=><=>");
 
     // A program that does not hold together is installed as none.
-    auto broken = makeProgram();
+    auto broken = steadyProgram (57, 220.0f);
     broken->frames.resize (2);
     p.setSpectralProgram (broken, true);
     EXPECT_FALSE (p.programPresent.load());

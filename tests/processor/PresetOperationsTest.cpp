@@ -1,4 +1,5 @@
 #include "HostRecorder.h"
+#include "TestProgram.h"
 #include "engine/patch/FactoryPresets.h"
 #include "processor/TessarinProcessor.h"
 
@@ -32,26 +33,13 @@ std::set<std::string> patchIds()
     return ids;
 }
 
-std::shared_ptr<const qmx::SpectralProgram> validProgram()
-{
-    auto program = std::make_shared<qmx::SpectralProgram>();
-    program->length = 4096;
-    program->frames.resize (static_cast<size_t> (qmx::SpectralProgram::frameCountFor (program->length)));
-    for (auto& frame : program->frames)
-    {
-        frame.partials[0].freqHz = 261.63f;
-        frame.partials[0].ampL = frame.partials[0].ampR = 0.2f;
-    }
-    return program;
-}
-
 // Everything a preset leaves alone, set away from its default.
 void setSurroundings (TessarinProcessor& p)
 {
     setValue (p, "fx_reverb_mix", 0.4f);
     setValue (p, "macro2", 0.7f);
     p.setModSlot (3, { 1, 11, 0.5f, true });
-    p.setSpectralProgram (validProgram(), true);
+    p.setSpectralProgram (steadyProgram (60, 261.63f), true);
 }
 } // namespace
 

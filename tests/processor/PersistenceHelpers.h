@@ -54,4 +54,25 @@ inline juce::MemoryBlock decompress (const juce::MemoryBlock& blob)
     out.writeFromInputStream (z, -1);
     return out.getMemoryBlock();
 }
+// The framework's binary XML wrapper around a text: magic, length, text, zero byte.
+inline juce::MemoryBlock wrapXml (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (xmlText.getNumBytesAsUTF8()));
+    out << xmlText;
+    out.writeByte (0);
+    return block;
+}
+
+inline std::string toString (const juce::MemoryBlock& block)
+{
+    return std::string (static_cast<const char*> (block.getData()), block.getSize());
+}
+
+inline juce::MemoryBlock toBlock (const std::string& s)
+{
+    return juce::MemoryBlock (s.data(), s.size());
+}
 } // namespace persistence_test

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-// Image decoding and fonts run inside JUCE's message manager, as they do in the interface.
+// Components and the processor need JUCE's message manager, as they have in a host.
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);

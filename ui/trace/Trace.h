@@ -72,7 +72,7 @@ private:
     const char* dragParameterId() const;
     void showHint (const juce::String& text) const;
 
-    void renderCache();
+    void renderCache (float scale); // scale: screen pixels per design pixel
     int64_t cacheInputs() const;
     void paintEmptyState (juce::Graphics&, juce::Rectangle<float> f) const;
     void paintField (juce::Graphics&, juce::Rectangle<float> f) const;

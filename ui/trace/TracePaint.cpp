@@ -66,9 +66,10 @@ int64_t Trace::cacheInputs() const
     return key == 0 ? 1 : (int64_t) key;
 }
 
-void Trace::renderCache()
+void Trace::renderCache (float scale)
 {
-    const int w = std::max (getWidth(), 1), h = std::max (getHeight(), 1);
+    const int w = std::max (juce::roundToInt ((float) getWidth() * scale), 1);
+    const int h = std::max (juce::roundToInt ((float) getHeight() * scale), 1);
     const int64_t key = cacheInputs();
     if (cache.isValid() && cache.getWidth() == w && cache.getHeight() == h && key == cacheKey)
         return;
@@ -76,6 +77,7 @@ void Trace::renderCache()
     cache = juce::Image (juce::Image::ARGB, w, h, true);
     cacheKey = key;
     juce::Graphics g (cache);
+    g.addTransform (juce::AffineTransform::scale (scale));
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     if (sampleGrid.empty())
         paintEmptyState (g, field);
@@ -88,8 +90,17 @@ void Trace::renderCache()
 
 void Trace::paint (juce::Graphics& g)
 {
-    renderCache();
-    g.drawImageAt (cache, 0, 0);
+    // The cache holds the picture at the screen's pixel scale, so a repaint is a plain copy rather
+    // than a resampled one at the larger window sizes.
+    constexpr float smallestScale = 0.25f, largestScale = 8.0f;
+    const float scale = std::clamp (g.getInternalContext().getPhysicalPixelScaleFactor(), smallestScale, largestScale);
+    renderCache (scale);
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.setOpacity (1.0f);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality); // snaps the copy to whole pixels
+        g.drawImageTransformed (cache, juce::AffineTransform::scale (1.0f / scale));
+    }
     if (! spectral && ! sampleGrid.empty())
         paintHandles (g);
 }

@@ -9,39 +9,44 @@ namespace
 constexpr uint32_t labelUnlit = 0xff293b36;
 constexpr uint32_t labelLit = 0xff165c46;
 
-std::vector<Rect> row (std::initializer_list<Rect> r) { return r; }
 } // namespace
 
 const std::vector<KeyFamily>& keyFamilies()
 {
+    using namespace sv::ui::layout;
+    const auto row = [] (auto... r) { return std::vector<Rect> { rect (r)... }; };
+    const auto rows = [] (const auto& list) {
+        std::vector<Rect> out;
+        for (const auto& r : list)
+            out.push_back (rect (r));
+        return out;
+    };
     static const std::vector<KeyFamily> families {
-        { "page", row ({ { 268, 26, 89, 62 }, { 365, 26, 89, 62 }, { 462, 26, 89, 62 } }), true },
-        { "mute", row ({ { 1253, 26, 76, 62 } }), true, true },
-        { "save", row ({ { 1001, 26, 76, 62 } }) },
-        { "load", row ({ { 1085, 26, 76, 62 } }) },
-        { "menu", row ({ { 1169, 26, 76, 62 } }) },
-        { "presetPrev", row ({ { 611, 32, 44, 50 } }), false, false, false, { Glyph::left } },
-        { "presetNext", row ({ { 935, 32, 44, 50 } }), false, false, false, { Glyph::right } },
-        { "size", row ({ { 1337, 30, 52, 40 }, { 1393, 30, 52, 40 }, { 1449, 30, 52, 40 }, { 1505, 30, 52, 40 } }) },
-        { "eject", row ({ { 1517, 166, 34, 26 } }), false, false, false, { Glyph::eject } },
-        { "notePrev", row ({ { 997, 200, 30, 28 } }), false, false, false, { Glyph::left } },
-        { "noteNext", row ({ { 1203, 200, 30, 28 } }), false, false, false, { Glyph::right } },
-        { "go", row ({ { 997, 296, 254, 40 } }), true },
-        { "aud", row ({ { 1245, 200, 98, 28 }, { 1349, 200, 98, 28 }, { 1453, 200, 98, 28 } }) },
-        { "q", row ({ { 1259, 302, 93.3f, 28 }, { 1358.3f, 302, 93.4f, 28 }, { 1457.7f, 302, 93.3f, 28 } }) },
-        { "play", row ({ { 1197, 931, 54, 28 }, { 1256, 931, 54, 28 }, { 1315, 931, 54, 28 } }) },
-        { "voice", row ({ { 108, 843, 35.8f, 28 }, { 148.8f, 843, 35.7f, 28 }, { 189.5f, 843, 35.7f, 28 }, { 230.2f, 843, 35.8f, 28 } }),
-          false, false, true },
-        { "coarsePrev", row ({ { 305, 843, 30, 28 } }), false, false, true, { Glyph::left } },
-        { "coarseNext", row ({ { 419, 843, 30, 28 } }), false, false, true, { Glyph::right } },
-        { "sync", row ({ { 457, 843, 68, 28 } }), true, false, true },
-        { "subOct", row ({ { 564, 698, 94.5f, 28 }, { 663.5f, 698, 94.5f, 28 } }), true, false, true },
-        { "subSh", row ({ { 564, 731, 61.3f, 28 }, { 630.3f, 731, 61.4f, 28 }, { 696.7f, 731, 61.3f, 28 } }), true, false, true },
-        { "filter", row ({ { 797, 559, 61.8f, 28 }, { 863.8f, 559, 61.7f, 28 }, { 930.5f, 559, 61.7f, 28 }, { 997.2f, 559, 61.8f, 28 } }),
-          false, false, true },
-        { "lfoSel", row ({ { 1344, 559, 101, 28 }, { 1450, 559, 101, 28 } }), true, false, true },
-        { "lfoSh", row ({ { 1344, 595, 37.4f, 28 }, { 1386.4f, 595, 37.4f, 28 }, { 1428.8f, 595, 37.4f, 28 }, { 1471.2f, 595, 37.4f, 28 }, { 1513.6f, 595, 37.4f, 28 } }),
-          false, false, true, { Glyph::sine, Glyph::triangle, Glyph::sawDown, Glyph::square, Glyph::sampleHold } },
+        { "page", rows (pageKeys), true },
+        { "mute", row (muteKey), true, true },
+        { "save", row (saveKey) },
+        { "load", row (loadKey) },
+        { "menu", row (menuKey) },
+        { "presetPrev", row (presetPrevKey), false, false, false, { Glyph::left } },
+        { "presetNext", row (presetNextKey), false, false, false, { Glyph::right } },
+        { "size", rows (sizeKeys) },
+        { "eject", row (ejectKey), false, false, false, { Glyph::eject } },
+        { "notePrev", row (notePrevKey), false, false, false, { Glyph::left } },
+        { "noteNext", row (noteNextKey), false, false, false, { Glyph::right } },
+        { "go", row (matchKey), true },
+        { "aud", rows (auditionKeys) },
+        { "q", rows (depthKeys) },
+        { "play", rows (playKeys) },
+        { "voice", rows (uniVoiceKeys), false, false, true },
+        { "coarsePrev", row (coarsePrevKey), false, false, true, { Glyph::left } },
+        { "coarseNext", row (coarseNextKey), false, false, true, { Glyph::right } },
+        { "sync", row (syncKey), true, false, true },
+        { "subOct", rows (subOctaveKeys), true, false, true },
+        { "subSh", rows (subShapeKeys), true, false, true },
+        { "filter", rows (filterTypeKeys), false, false, true },
+        { "lfoSel", rows (lfoSelectKeys), true, false, true },
+        { "lfoSh", rows (lfoShapeKeys), false, false, true,
+          { Glyph::sine, Glyph::triangle, Glyph::sawDown, Glyph::square, Glyph::sampleHold } },
     };
     return families;
 }
@@ -115,8 +120,9 @@ void drawLockPad (Graphics& g, Rect key, bool closed)
 Point lampCentre (int lamp)
 {
     // Each lamp sits left of its section's lock: OSC A, OSC B, SUB (left of the NOISE lock), FILTER, LFO.
-    const float lockOf[] = { 245, 504, 715, 1038, 0, 1530 };
-    return { lockOf[lamp] - 26.0f + 11.0f, 533.0f };
+    const int lockOf[] = { 0, 3, 2, 4, 5, 6 }; // there is no lamp 4
+    const auto lock = sv::ui::layout::lockRects[(size_t) lockOf[juce::jlimit (0, 5, lamp)]];
+    return { lock.x - 15.0f, lock.centreY() };
 }
 
 void drawPianoKey (Graphics& g, int note, bool pressed)

@@ -112,11 +112,11 @@ void synthPage (Graphics& g)
 
     for (const auto& t : tableFields)
         darkWindow (g, t);
-    for (const auto& k : synthKnobs)
+    for (const auto& k : synthKnobs())
         knobWithCaption (g, k, true);
     for (const auto& e : envelopeGraphs)
         darkWindow (g, e);
-    for (const auto& v : envelopeValues)
+    for (const auto& v : envelopeValues())
         lightWell (g, v);
     lightWell (g, semiField);
 
@@ -132,9 +132,10 @@ void synthPage (Graphics& g)
     engrave (g, "NOISE", { 568, 779, 120, 22 }, font (2, 14.0f, 0.14f), legendDark, juce::Justification::centredLeft, true);
     hLine (g, 1102, 1305, 838);
 
-    for (size_t i = 0; i < synthBars.size(); ++i)
+    const auto bars = synthBars();
+    for (size_t i = 0; i < bars.size(); ++i)
     {
-        const auto& b = synthBars[i];
+        const auto& b = bars[i];
         const float captionX = i < 2 ? 568.0f : (i == 2 ? 1098.0f : 1348.0f);
         barWithCaption (g, b, captionX);
     }
@@ -152,7 +153,7 @@ void modPage (Graphics& g)
     sectionTitle (g, "MACROS", 50, 200);
     sectionTitle (g, "MODULATION MATRIX", 354, 300);
     divider (g, 330.5f);
-    for (const auto& k : macroKnobs)
+    for (const auto& k : macroKnobs())
     {
         knobWithCaption (g, k, false);
         caption (g, k.caption, { k.value.getX(), k.bounds.getY() - 26.0f, k.value.getWidth(), 16.0f });
@@ -186,15 +187,14 @@ void fxPage (Graphics& g)
     const char* titles[] = { "CHORUS", "DELAY", "REVERB" };
     for (int s = 0; s < 3; ++s)
     {
-        sectionTitle (g, titles[s], fxSections[s].getX() + 4.0f, 200);
-        darkWindow (g, fxSections[s], 4.0f);
+        sectionTitle (g, titles[s], fxSection (s).getX() + 4.0f, 200);
+        darkWindow (g, fxSection (s), 4.0f);
     }
     divider (g, 541.5f);
     divider (g, 1056.5f);
     for (int k = 0; k < 9; ++k)
     {
-        const Knob knob { fxKnob (k), fxValues[k], true, fxCaptions[k] };
-        knobWithCaption (g, knob, true);
+        knobWithCaption (g, { fxKnob (k), fxValue (k), true, fxCaptions[k] }, true);
     }
 }
 

@@ -189,7 +189,7 @@ juce::Image composePage (int page, const Sheet& sheet)
         for (const char* name : { "lockClosed0", "lockClosed4", "lampJade0", "lampAmber1", "lampJade2", "lampJade3", "lampJade5" })
             drawLayer (g, sheet, name);
         float v = 0.1f;
-        for (const auto& k : synthKnobs)
+        for (const auto& k : synthKnobs())
         {
             knob (g, sheet, k.bounds, k.big, v);
             valueText (g, juce::String (juce::roundToInt (v * 100.0f)) + " %", k.value, palette::ink);
@@ -202,7 +202,7 @@ juce::Image composePage (int page, const Sheet& sheet)
     else if (page == 1)
     {
         for (int i = 0; i < 4; ++i)
-            knob (g, sheet, macroKnobs[(size_t) i].bounds, false, 0.2f * (float) (i + 1));
+            knob (g, sheet, macroKnobs()[(size_t) i].bounds, false, 0.2f * (float) (i + 1));
         valueText (g, "LFO 1", modSource (0), palette::ink);
         valueText (g, "FILTER CUTOFF", modDest (0), palette::ink);
         valueText (g, "35 %", modAmount (0), palette::ink);
@@ -211,7 +211,7 @@ juce::Image composePage (int page, const Sheet& sheet)
         for (int k = 0; k < 9; ++k)
         {
             knob (g, sheet, fxKnob (k), true, 0.1f * (float) (k + 1));
-            valueText (g, juce::String ((k + 1) * 10) + " %", fxValues[k], palette::ink);
+            valueText (g, juce::String ((k + 1) * 10) + " %", fxValue (k), palette::ink);
         }
 
     for (int note : { 48, 52, 55, 61 })

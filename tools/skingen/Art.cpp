@@ -173,21 +173,21 @@ void lightWell (Graphics& g, Rect r, float corner)
     innerShadow (g, face, Colour (0x58000000), 1.5f, { 0.0f, 1.0f });
 }
 
-void barTrack (Graphics& g, Rect r)
+void barTrack (Graphics& g, Rect r, bool onLightPlate)
 {
-    g.setColour (Colour (0x90ffffff));
+    g.setColour (Colour (onLightPlate ? 0x90ffffff : 0x18ffffff));
     g.fillPath (rounded (r.expanded (1.0f).translated (0.0f, 0.75f), 3.0f));
     const auto face = rounded (r, 2.0f);
     fillVertical (g, face, Colour (0xff02060a), Colour (0xff0c161b));
     innerShadow (g, face, Colour (0xff000000), 1.2f, { 0.0f, 1.0f });
 }
 
-void keyWell (Graphics& g, Rect r)
+void keyWell (Graphics& g, Rect r, bool onLightPlate)
 {
     const auto well = rounded (r.expanded (2.0f), 5.0f);
-    g.setColour (Colour (0x24ffffff));
+    g.setColour (Colour (onLightPlate ? 0x90ffffff : 0x24ffffff));
     g.fillPath (rounded (r.expanded (2.0f).translated (0.0f, 1.0f), 5.0f));
-    g.setColour (Colour (0xff07090a));
+    g.setColour (Colour (onLightPlate ? 0xff6b706c : 0xff07090a));
     g.fillPath (well);
     innerShadow (g, well, Colour (0xff000000), 2.0f, { 0.0f, 1.0f });
 }
@@ -267,7 +267,7 @@ struct KnobSize
 {
     float skirt, cap, tickInner, tickOuter;
 };
-KnobSize knobSize (bool big) { return big ? KnobSize { 30.5f, 23.5f, 33.0f, 37.0f } : KnobSize { 24.0f, 17.0f, 26.5f, 30.0f }; }
+KnobSize knobSize (bool big) { return big ? KnobSize { 29.5f, 23.5f, 32.0f, 37.5f } : KnobSize { 23.0f, 17.0f, 25.5f, 30.5f }; }
 
 juce::Path disc (Point c, float r)
 {
@@ -310,20 +310,32 @@ void tickRing (Graphics& g, Point centre, bool big, Colour colour, bool glow)
         const float a = juce::degreesToRadians (-135.0f + 13.5f * (float) k);
         const bool major = k % 5 == 0;
         juce::Path t;
-        const float w = major ? 1.6f : 1.2f;
+        const float w = glow ? (major ? 2.6f : 2.2f) : (major ? 1.8f : 1.4f);
         t.addRoundedRectangle (-w / 2.0f, -(major ? s.tickOuter + 0.8f : s.tickOuter), w,
                                (major ? s.tickOuter + 0.8f : s.tickOuter) - s.tickInner, w / 2.0f);
         ticks.addPath (t, juce::AffineTransform::rotation (a).translated (centre));
     }
-    if (glow)
-        softShadow (g, ticks, colour.withAlpha (0.85f), 2.0f);
-    g.setColour (colour);
-    g.fillPath (ticks);
-    if (glow)
+    if (! glow)
     {
-        g.setColour (Colour (0x90ffffff));
-        g.fillPath (ticks, juce::AffineTransform::scale (0.99f, 0.99f, centre.x, centre.y));
+        g.setColour (colour);
+        g.fillPath (ticks);
+        return;
     }
+    // Lit: a halo strong enough to read on the light faceplate, a saturated body and a pale core.
+    softShadow (g, ticks, palette::jadeHalo.withAlpha (0.9f), 2.5f);
+    softShadow (g, ticks, palette::jadeHalo.withAlpha (0.6f), 1.0f);
+    g.setColour (colour.interpolatedWith (palette::jadeHalo, 0.45f));
+    g.fillPath (ticks);
+    juce::Path cores;
+    for (int k = 0; k <= 20; ++k)
+    {
+        const float a = juce::degreesToRadians (-135.0f + 13.5f * (float) k);
+        juce::Path t;
+        t.addRoundedRectangle (-0.4f, -(s.tickOuter - 0.6f), 0.8f, s.tickOuter - s.tickInner - 1.2f, 0.4f);
+        cores.addPath (t, juce::AffineTransform::rotation (a).translated (centre));
+    }
+    g.setColour (Colour (0xffd8fff0));
+    g.fillPath (cores);
 }
 
 void knobCap (Graphics& g, Point centre, bool big)

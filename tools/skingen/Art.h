@@ -78,7 +78,7 @@ void engrave (Graphics& g, const juce::String& text, Rect area, const juce::Font
 void darkWindow (Graphics& g, Rect r, float corner = 3.0f);
 void lightWell (Graphics& g, Rect r, float corner = 2.5f);
 // A slim dark track for a value bar.
-void barTrack (Graphics& g, Rect r);
+void barTrack (Graphics& g, Rect r, bool onLightPlate = true);
 
 // Keycaps. lit uses the mint face (or faceLit when given), pressed sinks the cap by one pixel.
 struct KeyLook
@@ -91,7 +91,7 @@ struct KeyLook
 };
 void keycap (Graphics& g, Rect r, const KeyLook& look);
 // The well a key sits in, drawn once on the plate.
-void keyWell (Graphics& g, Rect r);
+void keyWell (Graphics& g, Rect r, bool onLightPlate);
 
 // An indicator LED, lit or dark, with its halo when lit.
 void led (Graphics& g, Point centre, float radius, Colour colour, bool lit);

@@ -13,7 +13,7 @@ constexpr float pi = juce::MathConstants<float>::pi;
 const Colour legendDark { palette::ink };
 const Colour legendSoft { 0xff55605d };
 const Colour chassisLegend { 0xff8a9a9c };
-const Colour dimTicks { 0xff858c88 };
+const Colour dimTicks { 0xff6c726e };
 
 void caption (Graphics& g, const juce::String& text, Rect box, juce::Justification just = juce::Justification::centred,
               float size = 13.0f)
@@ -143,7 +143,7 @@ void synthPage (Graphics& g)
         if (f.synthPage)
             for (int i = 0; i < (int) f.keys.size(); ++i)
             {
-                keyWell (g, f.keys[(size_t) i]);
+                keyWell (g, f.keys[(size_t) i], true);
                 drawKey (g, f, i, KeyState::rest);
             }
 }
@@ -257,7 +257,7 @@ void topStrip (Graphics& g)
     engrave (g, "SYLVERN", { 40, 30, 220, 40 }, font (2, 38.0f, 0.16f), Colour (0xffe4ebe8), juce::Justification::centredLeft, false);
     g.setGradientFill (juce::ColourGradient (palette::jade.withAlpha (0.9f), 40.0f, 0.0f, palette::jade.withAlpha (0.0f), 250.0f, 0.0f, false));
     g.fillRect (41.0f, 73.0f, 200.0f, 1.5f);
-    chassisCaption (g, "WAVETABLE  \xc2\xb7  SOUND MATCHING", { 40, 78, 220, 14 }, juce::Justification::centredLeft,
+    chassisCaption (g, juce::String::fromUTF8 ("WAVETABLE  \xc2\xb7  SOUND MATCHING"), { 40, 78, 220, 14 }, juce::Justification::centredLeft,
                     Colour (0xff7a8c8f), 10.5f);
 
     darkWindow (g, presetName, 4.0f);
@@ -282,7 +282,7 @@ void rightColumn (Graphics& g)
     chassisCaption (g, "SEARCH DEPTH", { 1259, 280, 292, 16 }, juce::Justification::centredRight, chassisLegend, 11.0f);
     chassisCaption (g, "RESULT", { 997, 346, 200, 18 }, juce::Justification::centredLeft, Colour (0xffb9c7c4), 14.0f);
     darkWindow (g, matchReadout);
-    barTrack (g, lossMeter);
+    barTrack (g, lossMeter, false);
     for (int i = 0; i < 3; ++i)
         darkWindow (g, bandBars[i], 2.5f);
     const char* bands[] = { "LOW", "MID", "HIGH" };
@@ -393,7 +393,7 @@ void drawPlate (Graphics& g)
         if (! f.synthPage)
             for (int i = 0; i < (int) f.keys.size(); ++i)
             {
-                keyWell (g, f.keys[(size_t) i]);
+                keyWell (g, f.keys[(size_t) i], false);
                 drawKey (g, f, i, KeyState::rest);
             }
 }

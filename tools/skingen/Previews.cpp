@@ -87,8 +87,8 @@ void valueText (Graphics& g, const juce::String& text, Rect area, Colour colour)
         g.setColour (colour.withAlpha ((uint8_t) 56));
         for (const auto d : { Point (-1, 0), Point (1, 0), Point (0, -1), Point (0, 1) })
             g.drawText (text, area.translated (d.x, d.y), juce::Justification::centred, false);
-        colour = Colour (colour.getAlpha(), (uint8_t) (255 - (255 - colour.getRed()) * 10 / 13),
-                         (uint8_t) (255 - (255 - colour.getGreen()) * 10 / 13), (uint8_t) (255 - (255 - colour.getBlue()) * 10 / 13));
+        colour = Colour ((uint8_t) (255 - (255 - colour.getRed()) * 10 / 13), (uint8_t) (255 - (255 - colour.getGreen()) * 10 / 13),
+                         (uint8_t) (255 - (255 - colour.getBlue()) * 10 / 13), colour.getAlpha());
     }
     g.setColour (colour);
     g.drawText (text, area, juce::Justification::centred, false);

@@ -223,8 +223,18 @@ void keycap (Graphics& g, Rect r, const KeyLook& look)
         g.setGradientFill (glow);
         g.fillRect (top);
     }
+    {
+        // A slightly domed face: a soft sheen over its upper third.
+        Graphics::ScopedSaveState save (g);
+        g.reduceClipRegion (facePath);
+        g.setGradientFill (juce::ColourGradient (Colour (look.pressed ? 0x18ffffff : 0x40ffffff), 0.0f, top.getY(),
+                                                 Colour (0x00ffffff), 0.0f, top.getY() + top.getHeight() * 0.45f, false));
+        g.fillRect (top);
+    }
     if (look.pressed)
         innerShadow (g, facePath, Colour (0x50000000), 1.5f, { 0.0f, 1.0f });
+    g.setColour (Colour (0x28000000));
+    g.strokePath (facePath, juce::PathStrokeType (0.6f));
     // Top highlight.
     g.setColour (Colour (look.pressed ? 0x50ffffff : 0xb0ffffff));
     g.fillRect (top.getX() + corner, top.getY() + 0.5f, top.getWidth() - 2.0f * corner, 0.75f);
@@ -342,7 +352,9 @@ void knobCap (Graphics& g, Point centre, bool big)
 {
     const auto s = knobSize (big);
     const auto cap = disc (centre, s.cap);
-    softShadow (g, cap, Colour (0xc0000000), 2.0f, { 0.0f, 1.0f });
+    // Radially symmetric, shadow included: the interface turns this image, so any directional cue
+    // would turn with it. The socket on the plate carries the light direction instead.
+    softShadow (g, cap, Colour (0xb0000000), 1.5f);
     // Radially symmetric: a brushed face lit from the centre, so rotation never shows.
     g.setGradientFill (juce::ColourGradient (Colour (0xff4c5559), centre.x, centre.y, Colour (0xff1c2124),
                                              centre.x + s.cap, centre.y, true));

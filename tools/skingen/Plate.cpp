@@ -123,9 +123,7 @@ void synthPage (Graphics& g)
     caption (g, "VOICES", { 50, 843, 56, 28 }, juce::Justification::centredLeft, 12.5f);
     caption (g, "AMP", { 1098, 557, 120, 18 }, juce::Justification::centredLeft);
     caption (g, "FILTER", { 1098, 697, 120, 18 }, juce::Justification::centredLeft);
-    caption (g, "INTERVAL", { 339, 871, 76, 12 }, juce::Justification::centred, 10.5f);
-    caption (g, "SHAPE", { 1344, 624, 60, 12 }, juce::Justification::centredLeft, 10.5f);
-    caption (g, "DEPTH", { 1348, 742, 80, 14 }, juce::Justification::centredLeft, 11.0f);
+    caption (g, "INTERVAL", { 339, 871, 76, 12 }, juce::Justification::centred, 12.0f);
 
     // NOISE: a sub-section below the sub oscillator.
     hLine (g, 568, 754, 772);
@@ -224,7 +222,7 @@ void traceGlass (Graphics& g)
             g.fillRect (f.getX(), y - 0.5f, f.getWidth(), 1.0f);
             if (f == traceField)
                 chassisCaption (g, l.text, { traceArea.getX() + 2.0f, y - 8.0f, 32.0f, 16.0f },
-                                juce::Justification::centredRight, Colour (0xff6f8287), 11.5f);
+                                juce::Justification::centredRight, Colour (0xff6f8287), 12.0f);
         }
     // Time ticks every half second along the bottom edge: frame i has its centre at (1024 + 512 i) / 44100 s.
     for (int half = 1; half <= 4; ++half)
@@ -236,7 +234,7 @@ void traceGlass (Graphics& g)
         g.fillRect (x - 0.5f, traceField.getY(), 1.0f, traceField.getHeight());
         const juce::String label = juce::String (t, half % 2 ? 1 : 0) + " s";
         chassisCaption (g, label, { x - 30.0f, traceField.getBottom() + 7.0f, 60.0f, 16.0f }, juce::Justification::centred,
-                        Colour (0xff6f8287), 11.5f);
+                        Colour (0xff6f8287), 12.0f);
     }
     chassisCaption (g, "THE TRACE", { traceField.getX(), 129.0f, 200.0f, 20.0f }, juce::Justification::centredLeft,
                     Colour (0xffb9c7c4), 14.0f);
@@ -258,12 +256,12 @@ void topStrip (Graphics& g)
     g.setGradientFill (juce::ColourGradient (palette::jade.withAlpha (0.9f), 40.0f, 0.0f, palette::jade.withAlpha (0.0f), 250.0f, 0.0f, false));
     g.fillRect (41.0f, 73.0f, 200.0f, 1.5f);
     chassisCaption (g, juce::String::fromUTF8 ("WAVETABLE  \xc2\xb7  SOUND MATCHING"), { 40, 78, 220, 14 }, juce::Justification::centredLeft,
-                    Colour (0xff7a8c8f), 10.5f);
+                    Colour (0xff7a8c8f), 12.0f);
 
     darkWindow (g, presetName, 4.0f);
-    chassisCaption (g, "PRESET", { presetName.getX(), 14.0f, 120.0f, 14.0f }, juce::Justification::centredLeft, chassisLegend, 11.0f);
-    chassisCaption (g, "FILE", { 1001, 9, 160, 14 }, juce::Justification::centredLeft, chassisLegend, 11.0f);
-    chassisCaption (g, "WINDOW SIZE  %", { 1337, 75, 220, 14 }, juce::Justification::centred, chassisLegend, 11.0f);
+    chassisCaption (g, "PRESET", { presetName.getX(), 14.0f, 120.0f, 14.0f }, juce::Justification::centredLeft, chassisLegend, 12.0f);
+    chassisCaption (g, "FILE", { 1001, 9, 160, 14 }, juce::Justification::centredLeft, chassisLegend, 12.0f);
+    chassisCaption (g, "WINDOW SIZE  %", { 1337, 75, 220, 14 }, juce::Justification::centred, chassisLegend, 12.0f);
 }
 
 void rightColumn (Graphics& g)
@@ -279,7 +277,7 @@ void rightColumn (Graphics& g)
     darkWindow (g, sampleField);
     darkWindow (g, noteValue);
     darkWindow (g, specimen);
-    chassisCaption (g, "SEARCH DEPTH", { 1259, 280, 292, 16 }, juce::Justification::centredRight, chassisLegend, 11.0f);
+    chassisCaption (g, "SEARCH DEPTH", { 1259, 280, 292, 16 }, juce::Justification::centredRight, chassisLegend, 12.0f);
     chassisCaption (g, "RESULT", { 997, 346, 200, 18 }, juce::Justification::centredLeft, Colour (0xffb9c7c4), 14.0f);
     darkWindow (g, matchReadout);
     barTrack (g, lossMeter, false);
@@ -288,8 +286,8 @@ void rightColumn (Graphics& g)
     const char* bands[] = { "LOW", "MID", "HIGH" };
     for (int i = 0; i < 3; ++i)
         chassisCaption (g, bands[i], { bandBars[i].getX() - 44.0f, 449.0f, 40.0f, 32.0f }, juce::Justification::centredRight,
-                        chassisLegend, 11.0f);
-    chassisCaption (g, "BAND DIFFERENCE", { 997, 449, 200, 32 }, juce::Justification::centredLeft, chassisLegend, 11.0f);
+                        chassisLegend, 12.0f);
+    chassisCaption (g, "BAND DIFFERENCE", { 997, 449, 200, 32 }, juce::Justification::centredLeft, chassisLegend, 12.0f);
 }
 
 void keyboardRow (Graphics& g)
@@ -308,16 +306,16 @@ void keyboardRow (Graphics& g)
     g.fillRect (keyboardArea.getX(), 897.0f, keyboardArea.getWidth(), 4.0f);
     for (int octave = 0; octave < 6; ++octave)
         chassisCaption (g, "C" + juce::String (octave), { 38.0f + (float) octave * 7.0f * 928.0f / 42.0f + 2.0f, 987.0f, 30.0f, 12.0f },
-                        juce::Justification::centredLeft, Colour (0xff6f8287), 10.0f);
+                        juce::Justification::centredLeft, Colour (0xff6f8287), 12.0f);
 
     darkWindow (g, voicesField);
     for (const auto& v : performanceValues)
         darkWindow (g, v);
-    chassisCaption (g, "VOICES", { voicesField.getX(), 913, 84, 14 }, juce::Justification::centredLeft, chassisLegend, 11.0f);
-    chassisCaption (g, "OUTPUT", { 1089, 913, 100, 14 }, juce::Justification::centredLeft, chassisLegend, 11.0f);
-    chassisCaption (g, "PLAY", { 1197, 913, 172, 14 }, juce::Justification::centredLeft, chassisLegend, 11.0f);
-    chassisCaption (g, "GLIDE", { 1377, 913, 84, 14 }, juce::Justification::centredLeft, chassisLegend, 11.0f);
-    chassisCaption (g, "BEND", { 1469, 913, 74, 14 }, juce::Justification::centredLeft, chassisLegend, 11.0f);
+    chassisCaption (g, "VOICES", { voicesField.getX(), 913, 84, 14 }, juce::Justification::centredLeft, chassisLegend, 12.0f);
+    chassisCaption (g, "OUTPUT", { 1089, 913, 100, 14 }, juce::Justification::centredLeft, chassisLegend, 12.0f);
+    chassisCaption (g, "PLAY", { 1197, 913, 172, 14 }, juce::Justification::centredLeft, chassisLegend, 12.0f);
+    chassisCaption (g, "GLIDE", { 1377, 913, 84, 14 }, juce::Justification::centredLeft, chassisLegend, 12.0f);
+    chassisCaption (g, "BEND", { 1469, 913, 74, 14 }, juce::Justification::centredLeft, chassisLegend, 12.0f);
 }
 
 void footer (Graphics& g)
@@ -336,12 +334,12 @@ void footer (Graphics& g)
     g.setColour (palette::jade.withAlpha (0.85f));
     g.strokePath (wave, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     chassisCaption (g, "ORVANTA", { 86, 1030, 150, 20 }, juce::Justification::centredLeft, Colour (0xffd0d8d6), 16.0f);
-    chassisCaption (g, "AUDIO INSTRUMENTS", { 86, 1049, 150, 14 }, juce::Justification::centredLeft, Colour (0xff7a8c8f), 10.0f);
+    chassisCaption (g, "AUDIO INSTRUMENTS", { 86, 1049, 150, 14 }, juce::Justification::centredLeft, Colour (0xff7a8c8f), 12.0f);
 
     darkWindow (g, hintBar, 4.0f);
 
     // The version badge: a small light plate riveted to the chassis; its text is the interface's.
-    const auto badge = rounded (versionBadge.reduced (8.0f, 10.0f), 4.0f);
+    const auto badge = rounded (versionBadge.reduced (8.0f, 12.0f), 4.0f);
     softShadow (g, badge, Colour (0xc0000000), 3.0f, { 0.0f, 2.0f });
     fillVertical (g, badge, palette::plateTop, palette::plateBottom);
     g.setColour (Colour (0x90ffffff));

@@ -144,16 +144,33 @@ void engrave (Graphics& g, const juce::String& text, Rect area, const juce::Font
     g.drawText (text, area, just, false);
 }
 
+namespace
+{
+// A window sunk into the surface: a lip lit from above around it, a face, and the shadow its upper
+// edge casts on the face. Returns the face's outline.
+struct Recess
+{
+    float rim;
+    uint32_t lip, edge, faceTop, faceBottom, shadow;
+    float shadowRadius, shadowDrop;
+};
+
+juce::Path recess (Graphics& g, Rect r, float corner, const Recess& look)
+{
+    g.setColour (Colour (look.lip));
+    g.fillPath (rounded (r.expanded (look.rim).translated (0.0f, 0.75f), corner + look.rim));
+    g.setColour (Colour (look.edge));
+    g.fillPath (rounded (r.expanded (look.rim), corner + look.rim));
+    const auto face = rounded (r, corner);
+    fillVertical (g, face, Colour (look.faceTop), Colour (look.faceBottom));
+    innerShadow (g, face, Colour (look.shadow), look.shadowRadius, { 0.0f, look.shadowDrop });
+    return face;
+}
+} // namespace
+
 void darkWindow (Graphics& g, Rect r, float corner)
 {
-    // Bezel: a light lip below and a dark one above read as a recess under top light.
-    g.setColour (Colour (0x50ffffff));
-    g.fillPath (rounded (r.expanded (1.5f).translated (0.0f, 0.75f), corner + 1.5f));
-    g.setColour (Colour (0xff1a2124));
-    g.fillPath (rounded (r.expanded (1.5f), corner + 1.5f));
-    const auto face = rounded (r, corner);
-    fillVertical (g, face, Colour (0xff03070a), Colour (0xff0a1318));
-    innerShadow (g, face, Colour (0xe0000000), 3.0f, { 0.0f, 1.5f });
+    const auto face = recess (g, r, corner, { 1.5f, 0x50ffffff, 0xff1a2124, 0xff03070a, 0xff0a1318, 0xe0000000, 3.0f, 1.5f });
     // A faint reflection across the glass.
     Graphics::ScopedSaveState save (g);
     g.reduceClipRegion (face);
@@ -164,13 +181,7 @@ void darkWindow (Graphics& g, Rect r, float corner)
 
 void lightWell (Graphics& g, Rect r, float corner)
 {
-    g.setColour (Colour (0x80ffffff));
-    g.fillPath (rounded (r.expanded (1.0f).translated (0.0f, 0.75f), corner + 1.0f));
-    g.setColour (Colour (0x38000000));
-    g.fillPath (rounded (r.expanded (1.0f), corner + 1.0f));
-    const auto face = rounded (r, corner);
-    fillVertical (g, face, Colour (0xffb6b8b3), Colour (0xffc3c5c0));
-    innerShadow (g, face, Colour (0x58000000), 1.5f, { 0.0f, 1.0f });
+    recess (g, r, corner, { 1.0f, 0x80ffffff, 0x38000000, 0xffb6b8b3, 0xffc3c5c0, 0x58000000, 1.5f, 1.0f });
 }
 
 void barTrack (Graphics& g, Rect r, bool onLightPlate)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 namespace
 {
@@ -44,6 +45,62 @@ TEST (EmbeddedResources, LayerNamesFollowTheirTable)
     EXPECT_EQ (layout::layerRects[layout::plate], juce::Rectangle<float> (0, 0, 1597, 1103));
     for (int note = 12; note <= 83; ++note)
         EXPECT_EQ (juce::String (layout::keyImages[(size_t) (note - 12)].name), "pianoDown" + juce::String (note) + "_png");
+}
+
+TEST (EmbeddedResources, FixedPlacesOfLayersAndKeys)
+{
+    using R = juce::Rectangle<float>;
+    const struct
+    {
+        layout::Layer layer;
+        R rect;
+    } layers[] = {
+        { layout::pointerSmall, { 80.5f, 639, 37, 37 } }, { layout::pointerBig, { 835, 637, 51, 51 } },
+        { layout::ticksSmall, { 66.5f, 625, 65, 65 } },   { layout::ticksBig, { 821, 623, 79, 79 } },
+        { layout::rowMod, { 27, 501, 1543, 389 } },        { layout::rowFx, { 27, 501, 1543, 389 } },
+        { layout::save, { 994, 19, 91, 78 } },             { layout::sizeLatched0, { 1330.5f, 24, 62.5f, 62.5f } },
+        { layout::sizeDown0, { 1330.5f, 23, 62.5f, 56 } }, { layout::sizeOnDown0, { 1330.5f, 23, 62.5f, 63.5f } },
+        { layout::go, { 991, 290, 266, 52 } },             { layout::goOnDown, { 991, 290, 266, 52 } },
+        { layout::lockClosed0, { 239, 518, 30, 30 } },     { layout::lockClosed1, { 733, 518, 28, 30 } },
+        { layout::lfoSelOnDown1, { 1445, 553, 119.5f, 80 } }, { layout::lampAmber0, { 219, 522, 22, 22 } },
+        { layout::lampJade5, { 1504, 522, 22, 22 } },
+    };
+    for (const auto& l : layers)
+        EXPECT_EQ (layout::layerRects[(size_t) l.layer], l.rect) << layout::layerNames[(size_t) l.layer];
+
+    const struct
+    {
+        int note;
+        R rect;
+        int black;
+    } keys[] = { { 12, { 38, 901, 22.5f, 82 }, 0 },   { 13, { 53.5f, 901, 13.5f, 52 }, 1 }, { 14, { 60, 901, 22.5f, 82 }, 0 },
+                 { 20, { 141.5f, 901, 14, 52 }, 1 }, { 29, { 259, 901, 22, 82 }, 0 },       { 83, { 943.5f, 901, 22.5f, 82 }, 0 } };
+    for (const auto& k : keys)
+    {
+        EXPECT_EQ (layout::keyImages[(size_t) (k.note - 12)].rect, k.rect) << k.note;
+        EXPECT_EQ (layout::keyImages[(size_t) (k.note - 12)].black, k.black) << k.note;
+    }
+}
+
+TEST (EmbeddedResources, StatesOfOneKeyShareItsColumn)
+{
+    // Down, Latched and OnDown images of a key are drawn over one another: same x and width.
+    std::map<juce::String, juce::Rectangle<float>> firstOfKey;
+    for (int i = layout::save; i < layout::layerCount; ++i)
+    {
+        const juce::String name (layout::layerNames[(size_t) i]);
+        if (name.startsWith ("lamp") || name.startsWith ("lock"))
+            continue;
+        const auto key = name.replace ("OnDown", "").replace ("Latched", "").replace ("Down", "");
+        const auto r = layout::layerRects[(size_t) i];
+        const auto [it, fresh] = firstOfKey.emplace (key, r);
+        if (! fresh)
+        {
+            EXPECT_NEAR (r.getX(), it->second.getX(), 0.5f) << name;
+            EXPECT_NEAR (r.getWidth(), it->second.getWidth(), 0.5f) << name;
+        }
+    }
+    EXPECT_EQ (firstOfKey.size(), 49u); // keys with a pressed or lit image
 }
 
 TEST (EmbeddedResources, TypefacesAreEmbeddedAndLoad)

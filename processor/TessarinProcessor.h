@@ -110,6 +110,15 @@ public:
 private:
     juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
+    // The audio callback's steps (AudioCallback.cpp).
+    const qmx::SpectralProgram* acquireExchanges();
+    void applyPreviewRequest();
+    void updatePatch();
+    void applyPlaySettings();
+    void startPendingAudition (const qmx::SpectralProgram* program);
+    void renderBetweenEvents (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void applyOutputGain (juce::AudioBuffer<float>& buffer);
+    void handleControlChange (int controller, int value);
     void renderSegment (int start, int count);
     void pushControllerState();
     void capturePatchSnapshot();

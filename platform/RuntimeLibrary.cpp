@@ -13,17 +13,47 @@ std::string moduleDirectory()
     return path.substr (0, separator);
 }
 
-void* loadInferenceRuntime()
+namespace
 {
-    static void* const library = []() -> void*
+struct LoadedRuntime
+{
+    void* library = nullptr;
+    std::string error;
+};
+
+const LoadedRuntime& loadedRuntime()
+{
+    static const LoadedRuntime runtime = []
     {
+        LoadedRuntime r;
         // The copy shipped beside the instrument wins over whatever the system has installed.
         const std::string directory = moduleDirectory();
-        if (! directory.empty())
-            if (void* beside = loadLibrary (directory + "/" + inferenceRuntimeName))
-                return beside;
-        return loadLibrary (inferenceRuntimeName);
+        const std::string beside = directory.empty() ? std::string() : directory + "/" + inferenceRuntimeName;
+        if (! beside.empty())
+        {
+            r.library = loadLibrary (beside);
+            if (r.library != nullptr)
+                return r;
+            r.error = lastLoadError();
+        }
+        r.library = loadLibrary (inferenceRuntimeName);
+        if (r.library == nullptr && (beside.empty() || ! exists (beside)))
+            r.error = lastLoadError();
+        if (r.library != nullptr)
+            r.error.clear();
+        return r;
     }();
-    return library;
+    return runtime;
+}
+} // namespace
+
+void* loadInferenceRuntime()
+{
+    return loadedRuntime().library;
+}
+
+std::string inferenceRuntimeLoadError()
+{
+    return loadedRuntime().error;
 }
 } // namespace platform

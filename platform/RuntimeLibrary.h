@@ -16,4 +16,8 @@ std::string moduleDirectory();
 // loaded: first the file beside this module, then the plain name through the system's library search.
 // Returns the library handle, or null when neither was found; later calls return the same result.
 void* loadInferenceRuntime();
+
+// Why loadInferenceRuntime found nothing, in the system loader's words (for the copy beside this module
+// when that file exists, else for the search by name); empty when the runtime was loaded.
+std::string inferenceRuntimeLoadError();
 } // namespace platform

@@ -1,22 +1,25 @@
 #include "processor/ParameterText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 namespace
 {
-// Round half to even through the current rounding mode, as a whole number without a sign on zero.
-juce::String nearest (double x)
-{
-    return juce::String (static_cast<juce::int64> (std::nearbyint (x)));
-}
-
 juce::String fixed (double x, int decimals)
 {
     return juce::String (x, decimals);
 }
 } // namespace
+
+juce::String wholeNumberText (double x)
+{
+    // Bounded before the conversion: NaN shows as 0, and nothing outside the 64-bit range is converted.
+    constexpr double largest = 1.0e15;
+    const double bounded = std::isnan (x) ? 0.0 : std::clamp (x, -largest, largest);
+    return juce::String (static_cast<juce::int64> (std::nearbyint (bounded)));
+}
 
 juce::String formatParameterValue (qmx::ContinuousParamInfo row, bool isShape, float normalised)
 {
@@ -28,11 +31,11 @@ juce::String formatParameterValue (qmx::ContinuousParamInfo row, bool isShape, f
     const juce::String unit (row.unit);
 
     if (unit == "%")
-        return nearest (v) + " %";
+        return wholeNumberText (v) + " %";
     if (id.endsWith ("_level") || id == "amp_s" || id == "feg_s" || id == "noise_color")
-        return nearest (100.0f * v) + " %";
+        return wholeNumberText (100.0f * v) + " %";
     if (id == "filter_cutoff")
-        return v >= 1000.0f ? fixed (v * 0.001f, 2) + " kHz" : nearest (v) + " Hz";
+        return v >= 1000.0f ? fixed (v * 0.001f, 2) + " kHz" : wholeNumberText (v) + " Hz";
     if (id == "filter_reso")
         return "Q " + fixed (v, v < 10.0f ? 2 : 1);
     if (unit == "s")
@@ -40,7 +43,7 @@ juce::String formatParameterValue (qmx::ContinuousParamInfo row, bool isShape, f
         if (v >= 1.0f)
             return fixed (v, 2) + " s";
         if (v >= 0.01f)
-            return nearest (1000.0f * v) + " ms";
+            return wholeNumberText (1000.0f * v) + " ms";
         return fixed (1000.0f * v, 1) + " ms";
     }
 

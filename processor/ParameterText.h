@@ -6,6 +6,10 @@
 
 #include <juce_core/juce_core.h>
 
+// x rounded half to even (through the current rounding mode) as a whole number without a sign on zero;
+// NaN gives "0", values beyond 1e15 in size are bounded there.
+juce::String wholeNumberText (double x);
+
 // Text of a continuous patch parameter at a normalised value; isShape shows the wavetable frame.
 juce::String formatParameterValue (qmx::ContinuousParamInfo row, bool isShape, float normalised);
 

@@ -8,7 +8,9 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -42,8 +44,22 @@ void setEffects (TessarinProcessor& p, bool on)
     setRaw (p, "fx_reverb_mix", on ? 0.3f : 0.0f);
 }
 
+// FNV-1a over the sample bits of both channels: the output of the warm-up blocks must not change
+// with a change that keeps the bits.
+void addToChecksum (uint64_t& h, const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            uint32_t bits;
+            const float x = buffer.getSample (c, i);
+            std::memcpy (&bits, &x, sizeof bits);
+            h = (h ^ bits) * 1099511628211ull;
+        }
+}
+
 // Fraction of real time that processBlock takes, best of several runs.
-double measure (bool effectsOn, int& voicesSounding)
+double measure (bool effectsOn, int& voicesSounding, uint64_t& checksum)
 {
     auto processor = std::make_unique<TessarinProcessor>();
     auto& p = *processor;
@@ -57,10 +73,15 @@ double measure (bool effectsOn, int& voicesSounding)
     const int notes[] = { 36, 43, 48, 55, 60, 64, 67, 72 };
     for (int n : notes)
         midi.addEvent (juce::MidiMessage::noteOn (1, n, (juce::uint8) 100), 0);
+    checksum = 1469598103934665603ull;
     p.processBlock (buffer, midi);
+    addToChecksum (checksum, buffer);
     midi.clear();
     for (int b = 0; b < 100; ++b) // past the attacks and the effect ramps
+    {
         p.processBlock (buffer, midi);
+        addToChecksum (checksum, buffer);
+    }
 
     const int blocks = static_cast<int> (measuredSeconds * rate / blockSize);
     double best = 1e9;
@@ -82,11 +103,12 @@ int main()
     juce::ScopedJuceInitialiser_GUI juceInit;
 
     int voices = 0;
-    const double withEffects = measure (true, voices);
-    std::printf ("processBlock, 44.1 kHz, 512-sample blocks, %d dense voices, chorus + delay + reverb: %.2f %% of real time (target < 15 %%)\n",
-                 voices, 100.0 * withEffects);
-    const double withoutEffects = measure (false, voices);
-    std::printf ("processBlock, 44.1 kHz, 512-sample blocks, %d dense voices, no effects:              %.2f %% of real time\n",
-                 voices, 100.0 * withoutEffects);
+    uint64_t checksum = 0;
+    const double withEffects = measure (true, voices, checksum);
+    std::printf ("processBlock, 44.1 kHz, 512-sample blocks, %d dense voices, chorus + delay + reverb: %.2f %% of real time (target < 15 %%), checksum %016llx\n",
+                 voices, 100.0 * withEffects, static_cast<unsigned long long> (checksum));
+    const double withoutEffects = measure (false, voices, checksum);
+    std::printf ("processBlock, 44.1 kHz, 512-sample blocks, %d dense voices, no effects:              %.2f %% of real time, checksum %016llx\n",
+                 voices, 100.0 * withoutEffects, static_cast<unsigned long long> (checksum));
     return 0;
 }

@@ -44,7 +44,8 @@ namespace
             void* library = platform::loadInferenceRuntime();
             if (library == nullptr)
             {
-                r.problem = name + " liegt nicht neben dem Plugin";
+                const std::string reason = platform::inferenceRuntimeLoadError();
+                r.problem = name + " liegt nicht neben dem Plugin" + (reason.empty() ? "" : " (" + reason + ")");
                 return r;
             }
 

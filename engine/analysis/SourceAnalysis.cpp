@@ -104,11 +104,21 @@ namespace
     }
 } // namespace
 
+// Sample index of time t cut to 0..size before the conversion: a huge or infinite time is the window's
+// end, a negative one or NaN its start.
+static int64_t sampleAt (double t, int64_t size)
+{
+    const double s = t * sampleRate;
+    if (! (s > 0.0))
+        return 0;
+    return s >= (double) size ? size : (int64_t) s;
+}
+
 double segmentRms (const std::vector<float>& window, double t0, double t1)
 {
     const int64_t size = (int64_t) window.size();
-    const int64_t from = std::clamp<int64_t> ((int64_t) (t0 * sampleRate), 0, size);
-    const int64_t to = std::clamp<int64_t> ((int64_t) (t1 * sampleRate), 0, size);
+    const int64_t from = sampleAt (t0, size);
+    const int64_t to = sampleAt (t1, size);
     if (to <= from)
         return 0.0;
     double sum = 0.0;

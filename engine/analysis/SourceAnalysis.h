@@ -31,6 +31,7 @@ struct SourceAnalysis
 // Analyses count samples of two channels at 44100 Hz (a mono file passes the same channel twice).
 SourceAnalysis analyseSource (const float* left, const float* right, int32_t count);
 
-// RMS of window[int (t0 * 44100) .. int (t1 * 44100)), cut to the window's length; 0 when empty.
+// RMS of window[int (t0 * 44100) .. int (t1 * 44100)), cut to the window's length; 0 when empty. A time
+// past the end (or infinite) reads as the end, a negative one or NaN as the start.
 double segmentRms (const std::vector<float>& window, double t0, double t1);
 } // namespace qmx

@@ -55,8 +55,9 @@ void EffectsChain::prepare (double rate, int maximumBlockSize)
 
     // The chorus and the reverb smooth their own settings; they are set before preparing, which
     // starts those smoothers at the current settings, so every render after prepare is the same.
-    chorus.setRate (chorusRateHz (settings.chorusRate));
-    chorus.setDepth (unitRange (settings.chorusDepth));
+    const EffectsSettings s = finiteEffects (settings);
+    chorus.setRate (chorusRateHz (s.chorusRate));
+    chorus.setDepth (unitRange (s.chorusDepth));
     chorus.setCentreDelay (chorusCentreDelayMs);
     chorus.setFeedback (0.0f);
     chorus.setMix (1.0f);
@@ -67,7 +68,7 @@ void EffectsChain::prepare (double rate, int maximumBlockSize)
         line->setMaximumDelayInSamples (static_cast<int> (longestDelayFactor * rate));
         line->prepare ({ rate, static_cast<juce::uint32> (maxBlock), 1 });
     }
-    reverb.setParameters (reverbParameters (settings));
+    reverb.setParameters (reverbParameters (s));
     reverb.setSampleRate (rate);
 
     for (auto* s : { &chorusMixSmoother, &delayMixSmoother, &reverbMixSmoother, &delayTimeSmoother })
@@ -99,7 +100,7 @@ void EffectsChain::process (juce::AudioBuffer<float>& buffer)
     if (n > maxBlock)
         return;
 
-    const auto& s = settings;
+    const EffectsSettings s = finiteEffects (settings);
     const double t = delaySeconds (s.delayTime);
     const bool active = s.chorusMix > 0.0f || s.delayMix > 0.0f || s.reverbMix > 0.0f
                         || chorusMixSmoother.getCurrentValue() > 0.0f || delayMixSmoother.getCurrentValue() > 0.0f

@@ -3,24 +3,13 @@
 // in by its own smoothed mix. The one part of the engine built on JUCE (its DSP classes).
 // prepare runs while audio is stopped; process and reset on the audio thread, without allocation.
 
+#include "engine/fx/EffectsSettings.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
 namespace qmx
 {
-struct EffectsSettings
-{
-    float chorusMix = 0.0f;
-    float chorusRate = 0.8f;
-    float chorusDepth = 0.35f;
-    float delayMix = 0.0f;
-    float delayTime = 0.35f;
-    float delayFeedback = 0.35f;
-    float reverbMix = 0.0f;
-    float reverbSize = 0.6f;
-    float reverbDamp = 0.4f;
-};
-
 class EffectsChain
 {
 public:
@@ -36,7 +25,7 @@ public:
 
     int getMaxBlock() const { return maxBlock; }
 
-    EffectsSettings settings;
+    EffectsSettings settings; // read through finiteEffects
 
 private:
     using Delay = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;

@@ -3,6 +3,7 @@
 // the effect settings (echo, room, stereo widening) that explain what the sample has and the dry patch
 // lacks, plus a default set of modulation routes. Runs once per match on the analysis thread; allocates.
 
+#include "engine/fx/EffectsSettings.h"
 #include "engine/patch/Patch.h"
 
 #include <vector>
@@ -12,19 +13,11 @@ namespace qmx
 struct SourceAnalysis;
 struct MatchResult;
 
-struct Dressing
+// The proposed normalised values of the nine effect parameters start at the parameters' defaults:
+// the chorus rate here (0.3) is not the chain's own start (0.8).
+struct Dressing : EffectsSettings
 {
-    // Proposed normalised values of the nine effect parameters, in the effects chain's order. The chorus
-    // rate here (0.3) is not the chain's own default (0.8).
-    float chorusMix = 0.0f;
-    float chorusRate = 0.3f;
-    float chorusDepth = 0.35f;
-    float delayMix = 0.0f;
-    float delayTime = 0.35f;
-    float delayFeedback = 0.35f;
-    float reverbMix = 0.0f;
-    float reverbSize = 0.6f;
-    float reverbDamp = 0.4f;
+    Dressing() : EffectsSettings (effectParameterDefaults) {}
 
     ModTable modulation {}; // proposed routes; empty when the stage gave up early
 

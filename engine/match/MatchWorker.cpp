@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 namespace qmx
@@ -76,12 +77,25 @@ void evaluateBatch (MatchWorkers& workers, int jobCount, const MatchJob& job, st
     if (workers.empty() || jobCount <= 0)
         return;
 
+    // Any worker may throw: the first exception stops the batch and is passed on after the join.
     std::atomic<int> next { 0 };
+    std::mutex failureLock;
+    std::exception_ptr failure;
     auto work = [&] (size_t w)
     {
         MatchWorker& worker = *workers[w];
-        for (int j = next.fetch_add (1); j < jobCount; j = next.fetch_add (1))
-            losses[(size_t) j] = job (worker, j);
+        try
+        {
+            for (int j = next.fetch_add (1); j < jobCount; j = next.fetch_add (1))
+                losses[(size_t) j] = job (worker, j);
+        }
+        catch (...)
+        {
+            next = jobCount;
+            const std::lock_guard<std::mutex> hold (failureLock);
+            if (! failure)
+                failure = std::current_exception();
+        }
     };
 
     std::vector<std::thread> threads;
@@ -100,15 +114,7 @@ void evaluateBatch (MatchWorkers& workers, int jobCount, const MatchJob& job, st
         }
     }
 
-    std::exception_ptr failure;
-    try
-    {
-        work (0);
-    }
-    catch (...)
-    {
-        failure = std::current_exception();
-    }
+    work (0);
     for (auto& t : threads)
         t.join();
     if (failure)

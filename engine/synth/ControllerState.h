@@ -3,6 +3,7 @@
 // slots can read, and the second LFO, which belongs to the instrument rather than to a patch.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace qmx
@@ -24,5 +25,18 @@ struct Lfo2Settings
     float toAmp = 0.0f;      // fraction 0..1
     float toPosition = 0.0f; // fraction 0..1
 };
+
+// s with a non-finite rate or depth replaced by its default (no depth), so that no value can turn
+// every sample the voices play into NaN.
+inline Lfo2Settings finiteLfo2 (const Lfo2Settings& s)
+{
+    const Lfo2Settings d {};
+    Lfo2Settings out = s;
+    for (auto field : { &Lfo2Settings::rateHz, &Lfo2Settings::toPitch, &Lfo2Settings::toCutoff, &Lfo2Settings::toAmp,
+                        &Lfo2Settings::toPosition })
+        if (! std::isfinite (out.*field))
+            out.*field = d.*field;
+    return out;
+}
 
 } // namespace qmx

@@ -233,7 +233,7 @@ void VoiceBank::setGlide (float seconds)
 
 void VoiceBank::setLfo2 (const Lfo2Settings& settings)
 {
-    lfo2 = settings;
+    lfo2 = finiteLfo2 (settings);
     for (auto& v : voices)
         v.lfo2Settings = lfo2;
 }

@@ -20,7 +20,9 @@ TEST (ModelRunnerWithoutRuntime, LoadFailsAndTheInstrumentWorksOn)
     ModelRunner runner;
     std::string error;
     EXPECT_FALSE (runner.load ("synth_matcher.onnx", error));
-    EXPECT_EQ (error, "libonnxruntime.so.1 liegt nicht neben dem Plugin");
+    // The status names the file and carries the system loader's reason.
+    EXPECT_EQ (error, "libonnxruntime.so.1 liegt nicht neben dem Plugin (libonnxruntime.so.1: cannot open shared object file: No such file or directory)");
+    const std::string firstError = error;
     EXPECT_FALSE (runner.isLoaded());
     EXPECT_EQ (platform::loadInferenceRuntime(), nullptr);
 
@@ -33,7 +35,7 @@ TEST (ModelRunnerWithoutRuntime, LoadFailsAndTheInstrumentWorksOn)
     // A second attempt gives the same answer, and running is refused without touching the patch.
     error.clear();
     EXPECT_FALSE (runner.load ("synth_matcher.onnx", error));
-    EXPECT_EQ (error, "libonnxruntime.so.1 liegt nicht neben dem Plugin");
+    EXPECT_EQ (error, firstError);
     const ModelInputs inputs;
     Patch patch;
     patch.continuous[0] = 0.3f;

@@ -140,3 +140,49 @@ TEST_F (EffectsFixture, RenderAfterPrepareDoesNotDependOnEarlierSettings)
     chain.prepare (rate, blockSize);
     EXPECT_EQ (run (8192, noise), first);
 }
+
+// A non-finite setting, whatever its source, plays as that parameter's default: the output is the
+// same as with the default and stays finite (a NaN delay time used to crash the delay line).
+TEST (EffectsChainSettings, NonFiniteSettingPlaysAsItsDefault)
+{
+    using Field = float qmx::EffectsSettings::*;
+    const Field fields[] = { &qmx::EffectsSettings::chorusMix,   &qmx::EffectsSettings::chorusRate,
+                             &qmx::EffectsSettings::chorusDepth, &qmx::EffectsSettings::delayMix,
+                             &qmx::EffectsSettings::delayTime,   &qmx::EffectsSettings::delayFeedback,
+                             &qmx::EffectsSettings::reverbMix,   &qmx::EffectsSettings::reverbSize,
+                             &qmx::EffectsSettings::reverbDamp };
+    const float bad[] = { std::nanf (""), INFINITY, -INFINITY };
+    auto render = [] (const qmx::EffectsSettings& s)
+    {
+        qmx::EffectsChain chain;
+        chain.settings = s;
+        chain.prepare (rate, blockSize);
+        juce::AudioBuffer<float> block (2, blockSize);
+        std::vector<float> out;
+        for (int b = 0; b < 8; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    block.setSample (c, i, std::sin (0.05f * static_cast<float> (b * blockSize + i + 7 * c)));
+            chain.process (block);
+            for (int c = 0; c < 2; ++c)
+                out.insert (out.end(), block.getReadPointer (c), block.getReadPointer (c) + blockSize);
+        }
+        return out;
+    };
+    qmx::EffectsSettings on;
+    on.chorusMix = on.delayMix = on.reverbMix = 0.5f;
+    for (size_t f = 0; f < std::size (fields); ++f)
+    {
+        qmx::EffectsSettings reference = on;
+        reference.*fields[f] = qmx::effectParameterDefaults.*fields[f];
+        const auto expected = render (reference);
+        for (float x : bad)
+        {
+            qmx::EffectsSettings s = on;
+            s.*fields[f] = x;
+            const auto out = render (s);
+            ASSERT_EQ (out, expected) << "setting " << f << " = " << x;
+        }
+    }
+}

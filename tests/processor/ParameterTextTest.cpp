@@ -1,6 +1,9 @@
+#include "processor/ParameterText.h"
 #include "processor/TessarinProcessor.h"
 
 #include <clocale>
+#include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace
@@ -88,6 +91,27 @@ TEST_F (ProcessorFixture, ValueTexts)
     // 0.001 s of glide is below what the knob can show.
     auto& glide = parameter ("glide");
     EXPECT_EQ (glide.getText (glide.convertTo0to1 (0.001f), 1024), "off");
+}
+
+// Asking for the text of NaN or of a value far outside the range gives a bounded whole number, never
+// a conversion of NaN or of an out-of-range value to an integer.
+TEST_F (ProcessorFixture, WholeNumberTextsAreBounded)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case { const char* id; float normalised; const char* text; };
+    const Case cases[] = {
+        { "glide", nan, "0 ms" },
+        { "bend_range", nan, "0 st" },
+        { "macro1", nan, "0 %" },
+        { "lfo2_to_amp", nan, "0 %" },
+        { "fx_delay_time", nan, "0 ms" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (textAt (c.id, c.normalised), c.text) << c.id;
+    EXPECT_EQ (wholeNumberText (1.0e300), "1000000000000000");
+    EXPECT_EQ (wholeNumberText (-INFINITY), "-1000000000000000");
+    EXPECT_EQ (wholeNumberText (-0.4), "0");
+    EXPECT_EQ (wholeNumberText (2.5), "2");
 }
 
 TEST_F (ProcessorFixture, TypedTexts)

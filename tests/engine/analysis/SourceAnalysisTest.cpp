@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
@@ -174,6 +175,22 @@ TEST (SourceAnalysis, SegmentRms)
     EXPECT_DOUBLE_EQ (segmentRms (w, 0.015, 1.0), std::sqrt (4.0 * (882 - 661) / (1000 - 661))); // cut at the end
     EXPECT_EQ (segmentRms (w, 0.5, 1.0), 0.0); // wholly past the window
     EXPECT_EQ (segmentRms (w, 0.02, 0.01), 0.0);
+
+    // Times that do not fit a sample index: past the end reads as the end, NaN and below 0 as the start.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case { double t0, t1, rms; };
+    const Case cases[] = {
+        { 0.01, 1.0e300, std::sqrt (4.0 * 441 / (1000 - 441)) },
+        { 0.01, inf, std::sqrt (4.0 * 441 / (1000 - 441)) },
+        { -inf, 0.02, std::sqrt (4.0 * 441 / 882) },
+        { nan, 0.02, std::sqrt (4.0 * 441 / 882) },
+        { -1.0e300, 0.02, std::sqrt (4.0 * 441 / 882) },
+        { 0.01, nan, 0.0 },
+        { 1.0e300, inf, 0.0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ (segmentRms (w, c.t0, c.t1), c.rms) << c.t0 << " .. " << c.t1;
 }
 
 // A short note: the window is zero past the file and the note is still pitched.

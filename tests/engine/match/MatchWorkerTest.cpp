@@ -5,8 +5,10 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -227,5 +229,23 @@ TEST (MatchBatch, CarriesOnWhenThreadsCannotStart)
     EXPECT_EQ (onCaller, 20);
     for (int j = 0; j < 20; ++j)
         EXPECT_EQ (losses[(size_t) j], (float) j);
+}
+// An exception on any worker thread reaches the caller after every thread is joined, instead of
+// ending the process.
+TEST (MatchBatch, PassesOnAnExceptionFromAnyWorker)
+{
+    qmx::MatchWorkers workers;
+    for (int i = 0; i < 3; ++i)
+        workers.push_back (std::make_unique<MatchWorker>());
+    std::vector<float> losses (200, 1.0e30f);
+    EXPECT_THROW (qmx::evaluateBatch (workers, 200, [&] (MatchWorker& w, int j)
+                                      {
+                                          if (&w != workers[0].get())
+                                              throw std::runtime_error ("worker failed");
+                                          std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                                          return (float) j;
+                                      },
+                                      losses),
+                  std::runtime_error);
 }
 } // namespace

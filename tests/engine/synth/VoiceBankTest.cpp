@@ -3,6 +3,7 @@
 #include "engine/synth/SpectralProgram.h"
 #include "AllocationCounter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -259,6 +260,40 @@ TEST_F (VoiceBankBehaviour, MidiAndRenderAllocateNothing)
     bank->reset();
     EXPECT_EQ (counter.allocations(), 0);
     EXPECT_EQ (counter.deallocations(), 0);
+}
+
+// A non-finite rate or depth of the second LFO plays as its default and never reaches the output.
+TEST (VoiceBankLfo2, NonFiniteSettingPlaysAsItsDefault)
+{
+    auto play = [] (const Lfo2Settings& lfo2)
+    {
+        auto bank = std::make_unique<VoiceBank>();
+        bank->prepare (44100.0);
+        bank->modTable.slots[0] = { static_cast<int32_t> (ModSource::lfo2), cp::filter_cutoff, 0.3f, true };
+        bank->modTable.activeCount = 1;
+        bank->setLfo2 (lfo2);
+        bank->noteOn (60, 0.8f);
+        std::vector<float> l (4096), r (4096);
+        bank->render (l.data(), r.data(), 4096);
+        return l;
+    };
+    const Lfo2Settings base { 3.0f, 1, 0.5f, 2.0f, 0.2f, 0.1f };
+    float Lfo2Settings::* const fields[] = { &Lfo2Settings::rateHz, &Lfo2Settings::toPitch, &Lfo2Settings::toCutoff,
+                                             &Lfo2Settings::toAmp, &Lfo2Settings::toPosition };
+    for (auto field : fields)
+    {
+        Lfo2Settings reference = base;
+        reference.*field = Lfo2Settings {}.*field;
+        const auto expected = play (reference);
+        for (float x : { std::nanf (""), INFINITY, -INFINITY })
+        {
+            Lfo2Settings s = base;
+            s.*field = x;
+            const auto out = play (s);
+            ASSERT_TRUE (std::all_of (out.begin(), out.end(), [] (float v) { return std::isfinite (v); })) << x;
+            ASSERT_EQ (out, expected) << x;
+        }
+    }
 }
 
 // Where a host splits its blocks must not change the sound: a voice's release tail and the voice a

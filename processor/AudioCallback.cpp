@@ -1,0 +1,363 @@
+// The audio callback: commands and exchanges first, then the patch and play settings, then the
+// block rendered in segments between MIDI events, then the output gain.
+
+#include "processor/TessarinProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace
+{
+constexpr float auditionVelocity = 0.9f;
+constexpr double gateRateScale = 2.2675736961451248e-05; // 1 / 44100: the gate is counted at 44100 Hz
+constexpr float silentLevel = 1.0e-6f;
+constexpr float mutedBelowDb = -36.0f;
+constexpr float patchChangeTolerance = 1.0e-6f;
+
+bool isDataByte (juce::uint8 b)
+{
+    return b < 0x80;
+}
+} // namespace
+
+void TessarinProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (buffer.getNumChannels() < 2)
+    {
+        buffer.clear();
+        return;
+    }
+    const int n = buffer.getNumSamples();
+    // An empty block changes nothing: no command is consumed and the gain ramp does not move.
+    if (n <= 0)
+        return;
+
+    bypassed = false;
+    if (voiceResetRequest.exchange (false))
+        resetAudioState();
+
+    const qmx::SpectralProgram* program = acquireExchanges();
+    applyPreviewRequest();
+
+    juce::ScopedNoDenormals noDenormals;
+
+    updatePatch();
+    applyPlaySettings();
+
+    keyboardState.processNextMidiBuffer (midi, 0, n, true);
+    pushControllerState();
+
+    startPendingAudition (program);
+    if (releaseRequest.exchange (-1) == 0 && auditionNote >= 0)
+        releaseAuditionNote();
+
+    readEffectSettings();
+    renderBetweenEvents (buffer, midi);
+
+    activeVoices = voiceBank.activeVoiceCount();
+    sourcePosition = blockPosition;
+    applyOutputGain (buffer);
+}
+
+const qmx::SpectralProgram* TessarinProcessor::acquireExchanges()
+{
+    voiceBank.modTable = modExchange.acquire();
+
+    const qmx::SpectralProgram* acquiredProgram = programExchange.acquire();
+    blockSpectral = reconstructionParam->load() > 0.5f && acquiredProgram != nullptr;
+    const qmx::SpectralProgram* program = blockSpectral ? acquiredProgram : nullptr;
+    voiceBank.setProgram (program);
+
+    const OriginalData* source = originalExchange.acquire();
+    if (source != currentOriginal)
+    {
+        currentOriginal = source;
+        sourcePosition = -1;
+        sourceMix.setTarget (0.0f);
+    }
+    return program;
+}
+
+void TessarinProcessor::applyPreviewRequest()
+{
+    const int32_t request = previewRequest.exchange (previewNone);
+    // The audition note plays at velocity 0.9, a gain of 0.9^1.4 on the preview's full-velocity level.
+    const float previewLevel = std::pow (auditionVelocity, 1.4f) * rebuildPreview.rms.load();
+    const float sourceRms = currentOriginal != nullptr ? currentOriginal->rms : 0.0f;
+    const float matchedLevel = std::min (sourceRms, previewLevel);
+    if (matchedLevel > silentLevel)
+    {
+        sourceLevel.setTarget (matchedLevel / sourceRms);
+        synthLevel.setTarget (matchedLevel / previewLevel);
+    }
+    else
+    {
+        sourceLevel.setTarget (1.0f);
+        synthLevel.setTarget (1.0f);
+    }
+
+    if (request < 0)
+        return;
+    synthGain.setTarget (request == previewAuditionRebuild ? 1.0f : 0.0f);
+    levelMatch = request == previewAuditionRebuild;
+    releaseAuditionNote();
+    const bool playSource = request == previewPlaySource && currentOriginal != nullptr
+                            && ! currentOriginal->samples.empty();
+    sourceMix.setTarget (playSource ? 1.0f : 0.0f);
+    if (playSource)
+        sourcePosition = 0;
+    if (request == previewAuditionRebuild)
+        auditionPending = true;
+}
+
+void TessarinProcessor::updatePatch()
+{
+    const qmx::Patch previousPatch = audioPatch;
+    capturePatchSnapshot();
+    bool patchChanged = audioPatch.discrete != previousPatch.discrete;
+    for (size_t i = 0; i < audioPatch.continuous.size() && ! patchChanged; ++i)
+        patchChanged = std::abs (audioPatch.continuous[i] - previousPatch.continuous[i]) > patchChangeTolerance;
+    if (patchChanged)
+        voiceBank.setPatch (audioPatch);
+}
+
+void TessarinProcessor::applyPlaySettings()
+{
+    voiceBank.setPlayMode (juce::jlimit (0, 2, static_cast<int> (playModeParam->load())));
+    voiceBank.setGlide (glideParam->load());
+
+    auto squared = [] (std::atomic<float>* p) { const float x = p->load(); return x * x; };
+    qmx::Lfo2Settings lfo2;
+    lfo2.rateHz = std::pow (600.0f, lfo2RateParam->load()) * 0.05f;
+    lfo2.shape = juce::jlimit (0, 4, static_cast<int> (lfo2ShapeParam->load()));
+    lfo2.toPitch = 12.0f * squared (lfo2ToPitchParam);
+    lfo2.toCutoff = 48.0f * squared (lfo2ToCutoffParam);
+    lfo2.toAmp = 100.0f * squared (lfo2ToAmpParam) * 0.01f;
+    lfo2.toPosition = 100.0f * squared (lfo2ToTableParam) * 0.01f;
+    voiceBank.setLfo2 (lfo2);
+}
+
+void TessarinProcessor::startPendingAudition (const qmx::SpectralProgram* program)
+{
+    if (! auditionPending.exchange (false))
+        return;
+    releaseAuditionNote();
+    auditionNote = note.load();
+    voiceBank.noteOn (auditionNote, auditionVelocity);
+    const int64_t length = program != nullptr ? static_cast<int64_t> (program->length) : matchGate.load();
+    auditionCountdown = length < 0 ? -1
+                                    : static_cast<int32_t> (std::llround (static_cast<double> (length) * sampleRate.load()
+                                                                          * gateRateScale));
+}
+
+void TessarinProcessor::renderBetweenEvents (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int n = buffer.getNumSamples();
+    blockBuffer = &buffer;
+    blockPosition = sourcePosition.load();
+    buffer.clear();
+
+    int start = 0;
+    for (const auto event : midi)
+    {
+        const int end = event.samplePosition < start ? start : std::min (event.samplePosition, n);
+        renderSegment (start, end - start);
+        start = end;
+        handleMidiEvent (event.data, event.numBytes);
+        pushControllerState();
+    }
+    renderSegment (start, n - start);
+    blockBuffer = nullptr;
+}
+
+void TessarinProcessor::applyOutputGain (juce::AudioBuffer<float>& buffer)
+{
+    const int n = buffer.getNumSamples();
+    float gain = 0.0f;
+    if (! muted.load())
+    {
+        const float outputDb = outputParam->load();
+        gain = outputDb > mutedBelowDb ? std::pow (10.0f, 0.05f * outputDb) : 0.0f;
+    }
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        float* x = buffer.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+            x[i] *= lastGain + static_cast<float> (i) * (gain - lastGain) / static_cast<float> (n);
+    }
+    lastGain = gain;
+}
+
+void TessarinProcessor::handleMidiEvent (const juce::uint8* data, int numBytes)
+{
+    if (numBytes < 1)
+        return;
+    const int status = data[0];
+    const int kind = status & 0xF0;
+    const int channelBit = 1 << (status & 0x0F);
+
+    // Channel pressure carries one data byte; the other channel messages used here carry two. A short
+    // message or a data byte with the top bit set is malformed and ignored, so no note or controller
+    // number outside 0..127 ever reaches the masks or the voices.
+    if (kind == 0xD0)
+    {
+        if (numBytes >= 2 && isDataByte (data[1]))
+            aftertouch = static_cast<float> (data[1]) / 127.0f;
+        return;
+    }
+    if (kind < 0x80 || kind == 0xC0 || kind == 0xF0 || numBytes < 3 || ! isDataByte (data[1]) || ! isDataByte (data[2]))
+        return;
+
+    const int d1 = data[1];
+    const int d2 = data[2];
+    auto& mask = noteChannelMask[static_cast<size_t> (d1)];
+
+    if (kind == 0x90 && d2 > 0)
+    {
+        releaseAuditionNote();
+        mask.fetch_or (static_cast<uint16_t> (channelBit));
+        synthGain.setTarget (1.0f);
+        levelMatch = false;
+        sourceMix.setTarget (0.0f);
+        voiceBank.noteOn (d1, static_cast<float> (d2) * 0.007874016f);
+    }
+    else if (kind == 0x80 || kind == 0x90)
+    {
+        // A note held on several channels sounds until the last of them releases it.
+        const uint16_t before = mask.fetch_and (static_cast<uint16_t> (~channelBit));
+        if ((before & ~channelBit) == 0)
+            voiceBank.noteOff (d1);
+    }
+    else if (kind == 0xE0)
+    {
+        pitchBend = static_cast<float> ((d2 * 128 + d1) - 8192) * 0.0001220703125f;
+    }
+    else if (kind == 0xA0)
+    {
+        voiceBank.setPolyAftertouch (d1, static_cast<float> (d2) / 127.0f);
+    }
+    else if (kind == 0xB0)
+    {
+        handleControlChange (d1, d2);
+    }
+}
+
+void TessarinProcessor::handleControlChange (int controller, int value)
+{
+    switch (controller)
+    {
+        case 1:
+            modWheel = static_cast<float> (value) / 127.0f;
+            break;
+        case 64:
+            voiceBank.setSustain (value >= 64);
+            break;
+        case 120: // all sound off
+            resetAudioState();
+            blockPosition = -1;
+            sourceMix.set (0.0f);
+            break;
+        case 121: // reset all controllers
+            voiceBank.setSustain (false);
+            voiceBank.clearPolyAftertouch();
+            pitchBend = 0.0f;
+            modWheel = 0.0f;
+            aftertouch = 0.0f;
+            break;
+        case 123: // all notes off
+            voiceBank.allNotesOff();
+            clearNoteChannelMasks();
+            break;
+        default:
+            break;
+    }
+}
+
+void TessarinProcessor::renderSegment (int start, int count)
+{
+    auto& buffer = *blockBuffer;
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+
+    while (count > 0)
+    {
+        // The audition note ends exactly at its length.
+        if (auditionCountdown == 0 && auditionNote >= 0)
+            releaseAuditionNote();
+
+        const int k = auditionCountdown > 0 && auditionCountdown < count ? auditionCountdown : count;
+        voiceBank.render (left + start, right + start, k);
+
+        if (! blockSpectral)
+        {
+            const int piece = effects.getMaxBlock();
+            for (int done = 0; done < k; done += piece)
+            {
+                float* channels[] = { left + start + done, right + start + done };
+                juce::AudioBuffer<float> part (channels, 2, std::min (piece, k - done));
+                effects.process (part);
+            }
+        }
+
+        const OriginalData* source = currentOriginal;
+        const int sourceLength = source != nullptr ? static_cast<int> (source->samples.size()) : 0;
+        for (int i = start; i < start + k; ++i)
+        {
+            float src = 0.0f;
+            if (source != nullptr && blockPosition >= 0 && blockPosition < sourceLength)
+            {
+                src = source->samples[static_cast<size_t> (blockPosition)];
+                if (++blockPosition >= sourceLength)
+                {
+                    blockPosition = -1;
+                    sourceMix.setTarget (0.0f);
+                }
+            }
+            const float h = sourceMix.next();
+            const float g = synthGain.next();
+            const float f = sourceLevel.next();
+            const float e = synthLevel.next();
+            if (juce::exactlyEqual (h, 0.0f) && juce::exactlyEqual (sourceMix.target, 0.0f))
+                blockPosition = -1; // the source stops once faded out
+
+            const float synthScale = (1.0f - h) * (levelMatch ? e : 1.0f);
+            left[i] = g * left[i] * synthScale + f * src * h;
+            right[i] = g * right[i] * synthScale + f * src * h;
+        }
+
+        if (auditionCountdown > 0)
+            auditionCountdown -= k;
+        start += k;
+        count -= k;
+    }
+}
+
+void TessarinProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (! bypassed)
+    {
+        voiceBank.reset();
+        effects.reset();
+    }
+    synthGain.set (1.0f);
+    bypassed = true;
+    levelMatch = false;
+
+    auditionPending = false;
+    releaseRequest = -1;
+    auditionNote = auditionCountdown = -1;
+    previewRequest = previewNone;
+    sourcePosition = -1;
+    sourceMix.set (0.0f);
+
+    keyboardState.reset();
+    clearNoteChannelMasks();
+    pitchBend = 0.0f;
+    modWheel = 0.0f;
+    aftertouch = 0.0f;
+    activeVoices = 0;
+
+    buffer.clear();
+    midi.clear();
+}

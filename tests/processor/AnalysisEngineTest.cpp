@@ -181,6 +181,34 @@ TEST (SourceDecoding, RatesLengthsAndChannels)
     }
 }
 
+TEST (SourceDecoding, EveryLosslessFormatReadsBack)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto x = tone (22050, 44100.0, 0.5f);
+    for (const char* extension : { ".aiff", ".aif", ".flac" })
+    {
+        SCOPED_TRACE (extension);
+        auto file = scratchFolder().getChildFile (juce::String ("format") + extension);
+        file.deleteFile();
+        auto* format = formats.findFormatForFileExtension (extension);
+        ASSERT_NE (format, nullptr);
+        {
+            std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream> (file);
+            std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0));
+            ASSERT_NE (writer, nullptr);
+            stream.release();
+            const float* channels[] = { x.data() };
+            writer->writeFromFloatArrays (channels, 1, static_cast<int> (x.size()));
+        }
+        std::vector<float> left, right;
+        ASSERT_EQ (decodeSourceFile (formats, file, left, right, {}), DecodeResult::decoded);
+        ASSERT_EQ (left.size(), x.size());
+        EXPECT_NEAR (left[1000], x[1000], 1.0e-4f);
+        EXPECT_EQ (left, right);
+    }
+}
+
 TEST (SourceDecoding, NonFiniteSamplesBecomeZero)
 {
     juce::AudioFormatManager formats;

@@ -119,6 +119,7 @@ TEST (AnalysisEngine, FailuresEndTheJobWithTheirTextAndPostNoResult)
         { "AIFF rate 0", [&] { return writeRawAiff ("rate0.aiff", zeroRate, 32, 1, randomBytes (64, 4)).getFullPathName(); }, "UNSUPPORTED FORMAT" },
         { "65535 channels", [] { return writeRawWav ("wide.wav", 44100, 65535, 16, 1, 0xfffffff0u, std::vector<uint8_t> (64, 0)).getFullPathName(); }, "UNSUPPORTED FORMAT" },
         { "3000 channels", [] { return writeRawWav ("wide3000.wav", 44100, 3000, 16, 1, 0xfffffff0u, std::vector<uint8_t> (64, 0)).getFullPathName(); }, "UNSUPPORTED FORMAT" },
+        { "768 kHz, data far beyond the file", [] { return writeRawWav ("fast.wav", 768000, 2, 32, 3, 0xffffff00u, std::vector<uint8_t> (64, 0)).getFullPathName(); }, "FILE IS SILENT" },
         { "data far beyond the file", [] { return writeRawWav ("long.wav", 44100, 2, 16, 1, 0xffffff00u, std::vector<uint8_t> (64, 0)).getFullPathName(); }, "FILE IS SILENT" },
     };
 

@@ -64,6 +64,26 @@ void runJob (AnalysisEngine& engine, const juce::String& path, double seconds = 
     pumpMessages();
 }
 
+// An engine for quick jobs: budget 300 on two workers, a recorder attached. With everything locked
+// there is nothing to search, and a job only has to come through.
+struct QuickEngine
+{
+    AnalysisEngine engine;
+    Recorder recorder;
+
+    explicit QuickEngine (bool lockEverything = false)
+    {
+        engine.matchThreads = 2;
+        engine.pendingRequest.evaluations = 300;
+        recorder.attach (engine);
+        if (lockEverything)
+        {
+            engine.pendingRequest.locked.fill (true);
+            engine.pendingRequest.lockedValues = analysis_test::knownPatch();
+        }
+    }
+};
+
 std::vector<float> tone (int n, double rate, float level, double hz = 220.0)
 {
     std::vector<float> x (static_cast<size_t> (n));
@@ -126,9 +146,9 @@ TEST (AnalysisEngine, FailuresEndTheJobWithTheirTextAndPostNoResult)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
-        AnalysisEngine engine;
-        Recorder recorder;
-        recorder.attach (engine);
+        QuickEngine quick;
+        auto& engine = quick.engine;
+        auto& recorder = quick.recorder;
         runJob (engine, c.make(), 20.0);
         const auto s = engine.getStatus();
         EXPECT_EQ (s.stage, AnalysisEngine::Failed);
@@ -254,11 +274,9 @@ juce::String knownNoteFile()
 
 TEST (AnalysisEngine, WholeJobWithoutModel)
 {
-    AnalysisEngine engine;
-    engine.matchThreads = 2;
-    Recorder recorder;
-    recorder.attach (engine);
-    engine.pendingRequest.evaluations = 300;
+    QuickEngine quick;
+    auto& engine = quick.engine;
+    auto& recorder = quick.recorder;
     runJob (engine, knownNoteFile());
 
     const auto s = engine.getStatus();
@@ -296,11 +314,9 @@ TEST (AnalysisEngine, WholeJobWithoutModel)
 
 TEST (AnalysisEngine, LocksKeepTheirValuesAndTheResultParametric)
 {
-    AnalysisEngine engine;
-    engine.matchThreads = 2;
-    Recorder recorder;
-    recorder.attach (engine);
-    engine.pendingRequest.evaluations = 300;
+    QuickEngine quick;
+    auto& engine = quick.engine;
+    auto& recorder = quick.recorder;
     // The filter group: cutoff, resonance and type stay as the request says.
     const size_t filterType = qmx::numContinuous + static_cast<size_t> (qmx::DParam::filter_type);
     for (size_t i : { static_cast<size_t> (qmx::cp::filter_cutoff), static_cast<size_t> (qmx::cp::filter_reso), filterType })
@@ -326,14 +342,10 @@ TEST (AnalysisEngine, FloatFileWithNaNCompletes)
     note[0][5000] = std::numeric_limits<float>::quiet_NaN();
     note[1][6000] = std::numeric_limits<float>::infinity();
     const auto file = writeWav ("nan-note.wav", note, 44100.0, 32);
-    AnalysisEngine engine;
-    engine.matchThreads = 2;
-    Recorder recorder;
-    recorder.attach (engine);
-    engine.pendingRequest.evaluations = 300;
+    QuickEngine quick (true);
+    auto& engine = quick.engine;
+    auto& recorder = quick.recorder;
     engine.pendingRequest.note = 57;
-    engine.pendingRequest.locked.fill (true); // nothing to search: the job only has to come through
-    engine.pendingRequest.lockedValues = knownPatch();
     runJob (engine, file.getFullPathName());
     const auto s = engine.getStatus();
     EXPECT_EQ (s.stage, AnalysisEngine::Done) << s.text;
@@ -353,11 +365,9 @@ TEST (AnalysisEngine, RecordedNotesComplete)
     for (const Case& c : { Case { "strings_a3.wav", 57 }, Case { "bass_e2.wav", 40 } })
     {
         SCOPED_TRACE (c.file);
-        AnalysisEngine engine;
-        engine.matchThreads = 2;
-        Recorder recorder;
-        recorder.attach (engine);
-        engine.pendingRequest.evaluations = 300;
+        QuickEngine quick;
+        auto& engine = quick.engine;
+        auto& recorder = quick.recorder;
         runJob (engine, testNotes + c.file);
         const auto s = engine.getStatus();
         EXPECT_EQ (s.stage, AnalysisEngine::Done) << s.text;
@@ -370,10 +380,9 @@ TEST (AnalysisEngine, RecordedNotesComplete)
 
 TEST (AnalysisEngine, ANewStartDropsEverythingOfTheOldJob)
 {
-    AnalysisEngine engine;
-    engine.matchThreads = 2;
-    Recorder recorder;
-    recorder.attach (engine);
+    QuickEngine quick;
+    auto& engine = quick.engine;
+    auto& recorder = quick.recorder;
     engine.pendingRequest.evaluations = 2400;
     engine.start (knownNoteFile());
     // Wait without running the posted calls until the refinement is under way, so that status
@@ -401,13 +410,9 @@ TEST (AnalysisEngine, ANewStartDropsEverythingOfTheOldJob)
 
 TEST (AnalysisEngine, CancelKeepsTheJobRunningButDeliversNothing)
 {
-    AnalysisEngine engine;
-    engine.matchThreads = 2;
-    Recorder recorder;
-    recorder.attach (engine);
-    engine.pendingRequest.evaluations = 300;
-    engine.pendingRequest.locked.fill (true);
-    engine.pendingRequest.lockedValues = knownPatch();
+    QuickEngine quick (true);
+    auto& engine = quick.engine;
+    auto& recorder = quick.recorder;
     engine.start (knownNoteFile());
     engine.cancel();
     EXPECT_FALSE (engine.busy.load());
@@ -444,11 +449,8 @@ TEST (AnalysisEngine, DestroyedWithResultsQueuedRunsNoneOfThem)
 TEST (AnalysisEngine, TheSamePathReusesTheDecodedAudio)
 {
     const auto file = writeWav ("reuse.wav", renderNote (knownPatch(), 57, 44100), 44100.0);
-    AnalysisEngine engine;
-    engine.matchThreads = 2;
-    engine.pendingRequest.evaluations = 300;
-    engine.pendingRequest.locked.fill (true);
-    engine.pendingRequest.lockedValues = knownPatch();
+    QuickEngine quick (true);
+    auto& engine = quick.engine;
     runJob (engine, file.getFullPathName());
     ASSERT_EQ (engine.getStatus().stage, AnalysisEngine::Done);
 
@@ -469,11 +471,8 @@ TEST (AnalysisEngine, TheSamePathReusesTheDecodedAudio)
 
 TEST (AnalysisEngine, ClearForgetsTheSample)
 {
-    AnalysisEngine engine;
-    engine.matchThreads = 2;
-    engine.pendingRequest.evaluations = 300;
-    engine.pendingRequest.locked.fill (true);
-    engine.pendingRequest.lockedValues = knownPatch();
+    QuickEngine quick (true);
+    auto& engine = quick.engine;
     runJob (engine, knownNoteFile());
     ASSERT_TRUE (engine.hasSource());
     const int generation = engine.melGeneration.load();
@@ -528,16 +527,12 @@ juce::String echoModel()
 
 TEST (AnalysisEngine, WithAModelTheInterimPatchComesFirst)
 {
-    AnalysisEngine engine;
+    QuickEngine quick (true);
+    auto& engine = quick.engine;
+    auto& recorder = quick.recorder;
     ASSERT_TRUE (engine.loadModel (echoModel())) << engine.modelStatus;
     EXPECT_EQ (engine.modelStatus, "Modell geladen");
-    engine.matchThreads = 2;
-    Recorder recorder;
-    recorder.attach (engine);
-    engine.pendingRequest.evaluations = 300;
     engine.pendingRequest.note = 57;
-    engine.pendingRequest.locked.fill (true);
-    engine.pendingRequest.lockedValues = knownPatch();
     runJob (engine, knownNoteFile());
 
     const auto s = engine.getStatus();

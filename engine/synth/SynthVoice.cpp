@@ -1,5 +1,6 @@
 #include "engine/synth/SynthVoice.h"
 
+#include "engine/dsp/CpuFeatures.h"
 #include "engine/synth/SpectralProgram.h"
 #include "engine/synth/WavetableBank.h"
 
@@ -103,7 +104,7 @@ namespace
     // the same sums in the same order (so the same bits), leaving the decimator's ring exactly as
     // count single calls would. Each output's sum over the 48 taps stays in tap order; only
     // different outputs are computed side by side.
-    [[gnu::target_clones ("avx2", "default")]] void decimateBlock (Decimator& d, const float* in, float* out, int count)
+    [[gnu::always_inline]] inline void decimateBlockBody (Decimator& d, const float* in, float* out, int count)
     {
         constexpr int taps = decimatorTapCount;
         constexpr int lanes = 16;
@@ -158,6 +159,23 @@ namespace
         const int w = d.writeIndex;
         std::copy (latest, latest + (taps - w), d.history.begin() + w);
         std::copy (latest + (taps - w), latest + taps, d.history.begin());
+    }
+
+    // Built twice: with 256-bit vector instructions where the processor has them, and plain.
+    [[gnu::target ("avx2")]] void decimateBlockAvx2 (Decimator& d, const float* in, float* out, int count)
+    {
+        decimateBlockBody (d, in, out, count);
+    }
+
+    void decimateBlockPlain (Decimator& d, const float* in, float* out, int count)
+    {
+        decimateBlockBody (d, in, out, count);
+    }
+
+    void decimateBlock (Decimator& d, const float* in, float* out, int count)
+    {
+        static const auto build = chooseBuild (&decimateBlockAvx2, &decimateBlockPlain);
+        build (d, in, out, count);
     }
 
     // Two blocks of the same type hold the same bits (all their members are floats and ints).
@@ -693,7 +711,23 @@ template <bool mono>
 
 // Built twice: the loop runs with 256-bit vector instructions where the processor has them. The
 // arithmetic is IEEE single precision either way, without contraction, so the bits are the same.
-[[gnu::target_clones ("avx2", "default")]] void SynthVoice::renderSynthesis (float* left, float* right, int count, bool add)
+void SynthVoice::renderSynthesis (float* left, float* right, int count, bool add)
+{
+    static const auto build = chooseBuild (&SynthVoice::renderSynthesisAvx2, &SynthVoice::renderSynthesisPlain);
+    (this->*build) (left, right, count, add);
+}
+
+[[gnu::target ("avx2")]] void SynthVoice::renderSynthesisAvx2 (float* left, float* right, int count, bool add)
+{
+    renderSynthesisBody (left, right, count, add);
+}
+
+void SynthVoice::renderSynthesisPlain (float* left, float* right, int count, bool add)
+{
+    renderSynthesisBody (left, right, count, add);
+}
+
+[[gnu::always_inline]] inline void SynthVoice::renderSynthesisBody (float* left, float* right, int count, bool add)
 {
     // Two or more unison voices advance side by side for the whole call. Only applyModulation
     // changes settings in between, and it never changes the number of voices or their phases.

@@ -1,6 +1,8 @@
 #include "engine/synth/SynthVoice.h"
 
 #include "engine/dsp/CpuFeatures.h"
+#include "engine/dsp/FloatLanes.h"
+#include "engine/synth/OscillatorLanes.h"
 #include "engine/synth/SpectralProgram.h"
 #include "engine/synth/WavetableBank.h"
 

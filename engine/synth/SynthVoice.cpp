@@ -1,5 +1,6 @@
 #include "engine/synth/SynthVoice.h"
 
+#include "engine/dsp/Clamp.h"
 #include "engine/dsp/CpuFeatures.h"
 #include "engine/dsp/FloatLanes.h"
 #include "engine/synth/OscillatorLanes.h"
@@ -55,8 +56,6 @@ namespace
         const auto& row = discreteParams[static_cast<size_t> (d)];
         return row.values[static_cast<size_t> (classOf (p, d, row.count - 1))];
     }
-
-    float clamp01 (float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; } // NaN gives 0
 
     float noteHz (int n) { return 440.0f * std::exp2 (static_cast<float> (n - 69) / 12.0f); }
 

@@ -78,6 +78,7 @@ void TessarinProcessor::prepareToPlay (double newSampleRate, int maximumExpected
     effects.prepare (newSampleRate, maximumExpectedSamplesPerBlock);
     capturePatchSnapshot();
     voiceBank.setPatch (audioPatch);
+    rebuildOriginalData(); // the source plays at the new rate
 }
 
 void TessarinProcessor::releaseResources()

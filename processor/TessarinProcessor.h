@@ -5,13 +5,17 @@
 #include "engine/synth/SpectralProgram.h"
 #include "engine/synth/VoiceBank.h"
 #include "engine/fx/EffectsChain.h"
+#include "engine/match/Dressing.h"
 #include "processor/LinearRamp.h"
+#include "processor/LockGroups.h"
 #include "processor/ModTableExchange.h"
 #include "processor/SharedPtrExchange.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -70,6 +74,35 @@ public:
     // normalised value in `normalised` (left unchanged otherwise).
     bool parseParameterText (const juce::String& id, const juce::String& text, float& normalised) const;
 
+    // The sound's patch, modulation, lock groups and presets; message thread.
+    qmx::Patch getPatch() const;
+    void applyPatch (const qmx::Patch& patch);
+    void resetToInitPatch();
+    qmx::ModTable getModTable() const;
+    void setModTable (qmx::ModTable table);
+    void setModSlot (int slot, const qmx::ModSlot& value);
+    void clearModSlotsForDest (int destination);
+    int assignModSlot (int source, int destination); // slot index, -1 when the table is full
+    void setLockGroup (int group, bool on);
+    bool isLockGroupOn (int group) const;
+    void loadFactoryPreset (int index);
+    void stepFactoryPreset (int delta);
+    void undoLastAnalysis();
+
+    // Match results, source playback and audition; message thread.
+    void playOriginal();
+    void playRebuild();
+    bool stopPreview(); // whether a rebuild audition was still waiting to start
+    void requestRebuildPreview();
+    void setSpectralProgram (std::shared_ptr<const qmx::SpectralProgram> program, bool useSpectral);
+    void setReconstruction (bool spectral);
+    void setMidiNote (int note);
+    void rebuildOriginalData();
+    void setSourceAudio (const std::vector<float>& samples); // mono at 44100 Hz
+    void handleMatchedPatch (const qmx::Patch& patch, int note, bool final);
+    void handleDressing (const qmx::Dressing& dressing);
+    void handleSpectralProgram (std::shared_ptr<const qmx::SpectralProgram> program, bool useSpectral);
+
     juce::AudioProcessorValueTreeState parameters;
 
     juce::String patchName { "Init" };
@@ -100,6 +133,10 @@ public:
     std::atomic<int32_t> releaseRequest { -1 }; // 0 asks the callback to release the audition note
     std::atomic<int32_t> matchGate { 44100 };   // audition note length in samples at 44100 Hz, -1 held
     std::atomic<int32_t> sourcePosition { -1 }; // next source sample to play, -1 not playing
+    std::atomic<bool> sourcePresent { false };  // a source is published for playback
+    std::atomic<bool> programPresent { false }; // the last published spectral program is not null
+    std::array<std::atomic<bool>, numLockGroups> lockGroupOn {};
+    juce::MemoryBlock undoState; // host state saved just before the last analysis started
 
     // Loudness of the rebuild preview's last render, for the level-matched audition.
     std::atomic<float> previewRms { 0.0f };
@@ -158,6 +195,14 @@ private:
     std::atomic<float>* lfo2ToAmpParam = nullptr;
     std::atomic<float>* lfo2ToTableParam = nullptr;
     std::array<std::atomic<float>*, 9> fxParams {};
+
+    // The sample to audition, mono at 44100 Hz, and what the last rebuild preview request held.
+    std::mutex sourceMutex;
+    std::vector<float> sourceSamples;
+    qmx::Patch lastPreviewPatch;
+    int lastPreviewNote = -1;
+    bool lastPreviewSpectral = false;
+    bool previewCacheValid = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessarinProcessor)
 };

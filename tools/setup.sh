@@ -12,7 +12,7 @@ system_packages=(
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev
   libxrandr-dev libxcursor-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev
   zlib1g-dev libgtest-dev
-  xvfb xdotool python3-onnx python3-numpy fluidsynth fluid-soundfont-gm locales
+  xvfb xdotool python3-onnx python3-numpy fluidsynth fluid-soundfont-gm locales patch
 )
 
 missing=()
@@ -40,7 +40,20 @@ ort_lib_sha=ffb75a925ba05e47b235bb66e3e3911714a80b328a9c9425539feb204aa32a23
 
 check() { [ -f "$1" ] && echo "$2  $1" | sha256sum --quiet -c - >/dev/null 2>&1; }
 
+# Reviewed fixes to the unpacked JUCE sources, applied once each (runs on every call, so a copy
+# unpacked before a fix was added gets it too). The build uses these files in place.
+apply_patches() {
+  local modules="$deps/debian13/usr/share/juce/modules" p
+  [ -d "$modules" ] || return 0
+  for p in "$root"/tools/patches/*.patch; do
+    [ -f "$p" ] || continue
+    if patch -p1 -d "$modules" --dry-run -R -s -f < "$p" >/dev/null 2>&1; then continue; fi
+    patch -p1 -d "$modules" --forward -s < "$p" || { echo "setup: cannot apply $(basename "$p")" >&2; exit 1; }
+  done
+}
+
 stamp="$deps/unpacked.ok"
+apply_patches
 if [ -f "$stamp" ] && [ -f "$deps/ort/libonnxruntime.so.1" ] && check "$deps/ort/libonnxruntime.so.1" "$ort_lib_sha"; then
   exit 0
 fi
@@ -80,5 +93,6 @@ mkdir -p "$deps/ort"
 tar -xzf "$deps/dl/$ort_tgz" -O package/bin/napi-v6/linux/x64/libonnxruntime.so.1 > "$deps/ort/libonnxruntime.so.1"
 check "$deps/ort/libonnxruntime.so.1" "$ort_lib_sha" || { echo "setup: hash mismatch for libonnxruntime.so.1" >&2; exit 1; }
 
+apply_patches
 touch "$stamp"
 echo "setup: dependencies ready in $deps"

@@ -1,0 +1,99 @@
+// A match's results landing in the processor: the patch, the dressing, the spectral program, the note and
+// the reconstruction choice, and the requests for a rebuild preview.
+
+#include "processor/ParameterWrites.h"
+#include "processor/TessarinProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int lowestNote = 12;
+constexpr int highestNote = 108;
+constexpr float previewTolerance = 1.0e-5f; // smaller moves of a value do not render a new preview
+} // namespace
+
+void TessarinProcessor::setSpectralProgram (std::shared_ptr<const qmx::SpectralProgram> program, bool useSpectral)
+{
+    if (program != nullptr && ! qmx::isValidProgram (*program))
+        program = nullptr;
+    const bool present = program != nullptr;
+    programExchange.publish (std::move (program));
+    programPresent = present;
+    setReconstruction (useSpectral);
+}
+
+void TessarinProcessor::setReconstruction (bool spectral)
+{
+    const bool s = spectral && programPresent.load();
+
+    if (auto* p = parameters.getParameter ("reconstruction"))
+    {
+        const float wanted = s ? 1.0f : 0.0f;
+        if (! juce::exactlyEqual (reconstructionParam->load(), wanted))
+            sv::setAsGesture (*p, wanted);
+    }
+    previewCacheValid = false;
+    voiceResetRequest = true;
+    requestRebuildPreview();
+}
+
+void TessarinProcessor::setMidiNote (int n)
+{
+    n = std::clamp (n, lowestNote, highestNote);
+    // Dragging the note calls this on every move: a note already set by hand changes nothing.
+    if (noteManual.load() && note.load() == n)
+        return;
+    note = n;
+    noteManual = true;
+
+    if (auto program = programExchange.latestCopy())
+    {
+        auto rerooted = std::make_shared<qmx::SpectralProgram> (*program);
+        rerooted->rootNote = n;
+        setSpectralProgram (std::move (rerooted), reconstructionParam->load() > 0.5f && programPresent.load());
+    }
+    requestRebuildPreview();
+}
+
+void TessarinProcessor::requestRebuildPreview()
+{
+    const qmx::Patch patch = getPatch();
+    const int n = note.load();
+    const bool spectral = reconstructionParam->load() > 0.5f && programPresent.load();
+
+    if (previewCacheValid && n == lastPreviewNote && spectral == lastPreviewSpectral && patch.discrete == lastPreviewPatch.discrete)
+    {
+        bool same = true;
+        for (size_t i = 0; i < patch.continuous.size() && same; ++i)
+            same = std::abs (patch.continuous[i] - lastPreviewPatch.continuous[i]) < previewTolerance;
+        if (same)
+            return;
+    }
+    lastPreviewPatch = patch;
+    lastPreviewNote = n;
+    lastPreviewSpectral = spectral;
+    previewCacheValid = true;
+}
+
+void TessarinProcessor::handleDressing (const qmx::Dressing& dressing)
+{
+    setModTable (dressing.modulation);
+
+    const std::pair<const char*, float> settings[] = {
+        { "fx_chorus_mix", dressing.chorusMix },   { "fx_chorus_rate", dressing.chorusRate },
+        { "fx_chorus_depth", dressing.chorusDepth }, { "fx_delay_mix", dressing.delayMix },
+        { "fx_delay_time", dressing.delayTime },   { "fx_delay_fb", dressing.delayFeedback },
+        { "fx_reverb_mix", dressing.reverbMix },   { "fx_reverb_size", dressing.reverbSize },
+        { "fx_reverb_damp", dressing.reverbDamp },
+    };
+    for (const auto& [id, value] : settings)
+        if (auto* p = parameters.getParameter (id))
+            sv::setAsGesture (*p, sv::unitValue (value));
+}
+
+void TessarinProcessor::handleSpectralProgram (std::shared_ptr<const qmx::SpectralProgram> program, bool useSpectral)
+{
+    setSpectralProgram (std::move (program), useSpectral);
+}

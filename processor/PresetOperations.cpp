@@ -1,0 +1,103 @@
+// The patch as a whole: reading and writing it, the factory presets, the init patch and the undo of an analysis.
+
+#include "engine/patch/FactoryPresets.h"
+#include "processor/ParameterWrites.h"
+#include "processor/TessarinProcessor.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr const char* initPatchName = "INIT PATCH";
+} // namespace
+
+qmx::Patch TessarinProcessor::getPatch() const
+{
+    qmx::Patch patch;
+    for (size_t i = 0; i < continuousParams.size(); ++i)
+        patch.continuous[i] = continuousParams[i]->load();
+    for (size_t d = 0; d < choiceParams.size(); ++d)
+        patch.discrete[d] = static_cast<int32_t> (choiceParams[d]->load());
+    patch.sanitise();
+    return patch;
+}
+
+void TessarinProcessor::applyPatch (const qmx::Patch& patch)
+{
+    for (size_t i = 0; i < patch.continuous.size(); ++i)
+        if (auto* p = parameters.getParameter (qmx::continuousParams[i].id))
+            p->setValueNotifyingHost (sv::unitValue (patch.continuous[i]));
+    for (size_t d = 0; d < patch.discrete.size(); ++d)
+        if (auto* p = parameters.getParameter (qmx::discreteParams[d].id))
+            p->setValueNotifyingHost (sv::classValue (*p, qmx::discreteParams[d].count, patch.discrete[d]));
+}
+
+void TessarinProcessor::loadFactoryPreset (int index)
+{
+    setSpectralProgram (nullptr, false);
+
+    const auto& presets = qmx::factoryPresets();
+    if (presets.empty())
+        return;
+    const int i = std::clamp (index, 0, static_cast<int> (presets.size()) - 1);
+    presetIndex = i;
+    const auto& preset = presets[static_cast<size_t> (i)];
+
+    auto setContinuous = [this] (int row, float value)
+    {
+        if (auto* p = parameters.getParameter (qmx::continuousParams[static_cast<size_t> (row)].id))
+            sv::setAsGesture (*p, sv::unitValue (value));
+    };
+    auto setClass = [this] (int param, int cls)
+    {
+        const auto& row = qmx::discreteParams[static_cast<size_t> (param)];
+        if (auto* p = parameters.getParameter (row.id))
+            sv::setAsGesture (*p, sv::classValue (*p, row.count, cls));
+    };
+
+    // Defaults first, then the preset's own values in their stored order.
+    for (int row = 0; row < qmx::numContinuous; ++row)
+        setContinuous (row, qmx::continuousParams[static_cast<size_t> (row)].defaultValue);
+    for (int param = 0; param < qmx::numDiscrete; ++param)
+        setClass (param, qmx::discreteParams[static_cast<size_t> (param)].defaultClass);
+    for (const auto& [row, value] : preset.continuous)
+        setContinuous (row, value);
+    for (const auto& [param, cls] : preset.discrete)
+        setClass (param, cls);
+
+    patchName = preset.name;
+}
+
+void TessarinProcessor::stepFactoryPreset (int delta)
+{
+    const int count = static_cast<int> (qmx::factoryPresets().size());
+    if (count <= 0)
+        return;
+    // A restored state can hold any index: bring it into the list first, so the sum cannot overflow.
+    const int current = std::clamp (presetIndex, 0, count - 1);
+    loadFactoryPreset ((count + current + delta % count) % count);
+}
+
+void TessarinProcessor::resetToInitPatch()
+{
+    setSpectralProgram (nullptr, false);
+
+    previewRequest = previewStop;
+    auditionPending = false;
+    releaseRequest = 0;
+    voiceResetRequest = true;
+    sourcePresent = false;
+    sourcePosition = -1;
+    note = 60;
+    previewCacheValid = false;
+
+    {
+        std::lock_guard<std::mutex> lock (sourceMutex);
+        sourceSamples.clear();
+    }
+    rebuildOriginalData();
+
+    noteManual = false;
+    applyPatch (qmx::Patch());
+    patchName = initPatchName;
+}

@@ -1,0 +1,112 @@
+#include "processor/TextPrescan.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace
+{
+bool isSpace (char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Position just after `what`, searching from `from`; npos when absent.
+size_t after (std::string_view text, size_t from, std::string_view what)
+{
+    const auto at = text.find (what, from);
+    return at == std::string_view::npos ? at : at + what.size();
+}
+} // namespace
+
+bool isAcceptableXml (const char* data, size_t size, int maxDepth)
+{
+    if (data == nullptr)
+        return false;
+    const std::string_view text (data, strnlen (data, size));
+    constexpr auto npos = std::string_view::npos;
+
+    size_t i = 0;
+    while (i < text.size() && isSpace (text[i]))
+        ++i;
+    if (text.substr (i, 5) == "<?xml")
+        if ((i = after (text, i, "?>")) == npos)
+            return false;
+
+    int depth = 0;
+    while ((i = text.find ('<', i)) != npos)
+    {
+        const auto rest = text.substr (i);
+        if (rest.starts_with ("<!--"))
+            i = after (text, i + 4, "-->");
+        else if (rest.starts_with ("<![CDATA["))
+            i = after (text, i + 9, "]]>");
+        else if (rest.starts_with ("<?") || rest.starts_with ("<!"))
+            return false;
+        else if (rest.starts_with ("</"))
+        {
+            // Closing past the outer element ends the parse, so depth never drops below 0.
+            depth = depth > 0 ? depth - 1 : 0;
+            i = after (text, i, ">");
+        }
+        else
+        {
+            // An opening tag. Our writer escapes "<" and ">" in attribute values, so a "<" before
+            // the tag's end is refused; a quote opens a value only after "=", as in the parser.
+            char quote = 0;
+            char lastSignificant = 0;
+            size_t j = i + 1;
+            for (; j < text.size(); ++j)
+            {
+                const char c = text[j];
+                if (c == '<')
+                    return false;
+                if (quote != 0)
+                    quote = c == quote ? 0 : quote;
+                else if ((c == '"' || c == '\'') && lastSignificant == '=')
+                    quote = c;
+                else if (c == '>')
+                    break;
+                if (! isSpace (c))
+                    lastSignificant = c;
+            }
+            if (j >= text.size())
+                return false;
+            if (text[j - 1] != '/' && ++depth > maxDepth)
+                return false;
+            i = j + 1;
+        }
+        if (i == npos)
+            return false; // an unterminated comment, section or closing tag
+    }
+    return true;
+}
+
+bool isAcceptableJson (const char* data, size_t size, int maxDepth)
+{
+    if (data == nullptr)
+        return false;
+    int depth = 0;
+    char quote = 0;
+    for (size_t i = 0; i < size && data[i] != 0; ++i)
+    {
+        const char c = data[i];
+        if (quote != 0)
+        {
+            if (c == '\\')
+                ++i; // the escaped character cannot end the string
+            else if (c == quote)
+                quote = 0;
+        }
+        else if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '{' || c == '[')
+        {
+            if (++depth > maxDepth)
+                return false;
+        }
+        else if ((c == '}' || c == ']') && depth > 0)
+            --depth; // a stray closing bracket ends the parse, it never makes room for more
+
+    }
+    return true;
+}

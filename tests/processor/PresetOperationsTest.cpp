@@ -1,0 +1,145 @@
+#include "HostRecorder.h"
+#include "TestProgram.h"
+#include "engine/patch/FactoryPresets.h"
+#include "processor/TessarinProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <set>
+
+namespace
+{
+void setValue (TessarinProcessor& p, const char* id, float value)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+float valueOf (TessarinProcessor& p, const char* id)
+{
+    return p.parameters.getRawParameterValue (id)->load();
+}
+
+std::set<std::string> patchIds()
+{
+    std::set<std::string> ids;
+    for (const auto& row : qmx::continuousParams)
+        ids.insert (row.id);
+    for (const auto& row : qmx::discreteParams)
+        ids.insert (row.id);
+    return ids;
+}
+
+// Everything a preset leaves alone, set away from its default.
+void setSurroundings (TessarinProcessor& p)
+{
+    setValue (p, "fx_reverb_mix", 0.4f);
+    setValue (p, "macro2", 0.7f);
+    p.setModSlot (3, { 1, 11, 0.5f, true });
+    p.setSpectralProgram (steadyProgram (60, 261.63f), true);
+}
+} // namespace
+
+TEST (PresetOperations, EachPresetWritesExactlyThePatchAsGestures)
+{
+    const auto& presets = qmx::factoryPresets();
+    ASSERT_EQ (presets.size(), 12u);
+    for (int i = 0; i < 12; ++i)
+    {
+        SCOPED_TRACE (presets[static_cast<size_t> (i)].name);
+        TessarinProcessor p;
+        p.loadFactoryPreset ((i + 5) % 12); // some other sound first: loading must not depend on it
+        setSurroundings (p);
+        const auto table = p.getModTable();
+
+        HostRecorder host (p);
+        p.loadFactoryPreset (i);
+
+        qmx::Patch expected;
+        for (const auto& [row, value] : presets[static_cast<size_t> (i)].continuous)
+            expected.continuous[static_cast<size_t> (row)] = value;
+        for (const auto& [param, cls] : presets[static_cast<size_t> (i)].discrete)
+            expected.discrete[static_cast<size_t> (param)] = cls;
+        EXPECT_EQ (p.getPatch(), expected);
+        EXPECT_EQ (p.patchName, presets[static_cast<size_t> (i)].name);
+        EXPECT_EQ (p.presetIndex, i);
+
+        // The 39 patch parameters change in whole gestures; of the rest only the reconstruction
+        // switch moves, back to parametric, because a preset ends spectral playback.
+        EXPECT_TRUE (host.onlyGestures());
+        auto touched = patchIds();
+        touched.insert ("reconstruction");
+        std::set<std::string> recorded;
+        for (const auto& [id, e] : host.events)
+            recorded.insert (id);
+        EXPECT_EQ (recorded, touched);
+        EXPECT_FALSE (p.programPresent.load());
+        EXPECT_EQ (valueOf (p, "reconstruction"), 0.0f);
+
+        EXPECT_EQ (p.getModTable(), table);
+        EXPECT_FLOAT_EQ (valueOf (p, "fx_reverb_mix"), 0.4f);
+        EXPECT_FLOAT_EQ (valueOf (p, "macro2"), 0.7f);
+    }
+}
+
+TEST (PresetOperations, IndexIsClampedAndSteppingWrapsBothWays)
+{
+    struct Case
+    {
+        int startIndex; // presetIndex before the call, as a restored state may hold it
+        bool step;      // step by the argument, else load it
+        int argument;
+        int expected;
+    };
+    const Case cases[] = {
+        { 0, false, 99, 11 },      { 0, false, -5, 0 },         { 0, true, -1, 11 },
+        { 11, true, 1, 0 },        { 0, true, -13, 11 },        { 3, true, 25, 4 },
+        { 0, true, INT_MIN, 4 },   { INT_MAX, true, -1, 10 },   { INT_MIN, true, 1, 1 },
+        { 1000, true, 0, 11 },
+    };
+    for (const auto& c : cases)
+    {
+        TessarinProcessor p;
+        p.presetIndex = c.startIndex;
+        if (c.step)
+            p.stepFactoryPreset (c.argument);
+        else
+            p.loadFactoryPreset (c.argument);
+        EXPECT_EQ (p.presetIndex, c.expected) << "from " << c.startIndex << (c.step ? " step " : " load ") << c.argument;
+        EXPECT_EQ (p.patchName, qmx::factoryPresets()[static_cast<size_t> (c.expected)].name);
+    }
+}
+
+TEST (PresetOperations, InitPatchResetsTheSoundAndForgetsTheSample)
+{
+    TessarinProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    p.loadFactoryPreset (3);
+    setSurroundings (p);
+    p.setLockGroup (4, true);
+    p.setMidiNote (48);
+    p.setSourceAudio (std::vector<float> (4410, 0.25f));
+    ASSERT_TRUE (p.sourcePresent.load());
+    const auto table = p.getModTable();
+
+    p.resetToInitPatch();
+
+    EXPECT_EQ (p.getPatch(), qmx::Patch());
+    EXPECT_EQ (p.patchName, "INIT PATCH");
+    EXPECT_EQ (p.note.load(), 60);
+    EXPECT_FALSE (p.noteManual.load());
+    EXPECT_FALSE (p.sourcePresent.load());
+    EXPECT_EQ (p.originalExchange.latestCopy(), nullptr);
+    EXPECT_FALSE (p.programPresent.load());
+    EXPECT_EQ (p.previewRequest.load(), TessarinProcessor::previewStop);
+    EXPECT_TRUE (p.voiceResetRequest.load());
+
+    // What the init patch keeps.
+    EXPECT_EQ (p.getModTable(), table);
+    EXPECT_FLOAT_EQ (valueOf (p, "fx_reverb_mix"), 0.4f);
+    EXPECT_TRUE (p.isLockGroupOn (4));
+    EXPECT_EQ (p.presetIndex, 3);
+}

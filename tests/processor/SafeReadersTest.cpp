@@ -1,0 +1,96 @@
+#include "processor/SafeBase64.h"
+#include "processor/TextPrescan.h"
+
+#include <string>
+#include <gtest/gtest.h>
+
+TEST (SafeBase64, OnlyDigitPrefixesUpTo16MiBAreRead)
+{
+    struct Case { const char* text; bool accepted; };
+    const Case cases[] = {
+        { "3.ABCD", true }, { "0.", true }, { "16777216.", true },
+        { "16777217.", false }, { "-1.", false }, { "2000000000.AAAA", false }, { "99999999999999999999.", false },
+        { ".AAAA", false }, { " 3.AAAA", false }, { "3 .AAAA", false }, { "+3.AAAA", false }, { "3e2.AA", false },
+        { "3", false }, { "", false }, { "0x10.AA", false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock out ("keep", 4);
+        EXPECT_EQ (readBase64Block (c.text, out), c.accepted) << c.text;
+        if (! c.accepted)
+        {
+            EXPECT_EQ (out, juce::MemoryBlock ("keep", 4)) << c.text;
+        }
+    }
+
+    juce::MemoryBlock data ("\x01\xfe\x80payload", 10);
+    juce::MemoryBlock back;
+    ASSERT_TRUE (readBase64Block (data.toBase64Encoding(), back));
+    EXPECT_EQ (back, data);
+}
+
+TEST (SafeBase64, UnsafeAttributesAreDroppedAtEveryDepth)
+{
+    auto xml = juce::parseXML (R"(<A base64:good="2.AAB" base64:bad="-1." plain="-1."><B><C base64:deep="2000000000."/></B></A>)");
+    ASSERT_NE (xml, nullptr);
+    dropUnsafeBase64Attributes (*xml);
+    EXPECT_TRUE (xml->hasAttribute ("base64:good"));
+    EXPECT_FALSE (xml->hasAttribute ("base64:bad"));
+    EXPECT_TRUE (xml->hasAttribute ("plain"));
+    EXPECT_FALSE (xml->getChildByName ("B")->getChildByName ("C")->hasAttribute ("base64:deep"));
+}
+
+TEST (TextPrescan, XmlIsRefusedForDepthInstructionsAndDeclarations)
+{
+    const auto nested = [] (int depth, const std::string& open = "<a>")
+    {
+        std::string s;
+        for (int i = 0; i < depth; ++i)
+            s += open;
+        for (int i = 0; i < depth; ++i)
+            s += "</a>";
+        return s;
+    };
+    struct Case { std::string text; bool accepted; };
+    const Case cases[] = {
+        { R"(<?xml version="1.0" encoding="UTF-8"?> <S a="1"><M><SLOT i="0"/></M><P id="x" value="0.5"/></S>)", true },
+        { "<S/>", true },
+        { "<S><!-- <a><a> --><![CDATA[<a><a>]]></S>", true },
+        { nested (32), true },
+        { nested (33), false },
+        { nested (50000), false },
+        { "<S><?x?>t</S>", false },
+        { "<?xml version=\"1.0\"?><?x?><S/>", false },
+        { "<!DOCTYPE S [<!ENTITY a \"&a;\">]><S>&a;</S>", false },
+        { "<S><!ENTITY x></S>", false },
+        { "<S a=\"1\"", false },
+        { "<S><!-- open", false },
+        // A quoted value must not hide nesting: a quote only opens a value after "=".
+        { nested (40, "<a x=\"/>\">"), false },
+        { "<S " + nested (40, "\"<a>") + ">", false },
+        { "<S>" + std::string (40, ' ') + nested (2) + "</S></S>" + nested (40), false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (isAcceptableXml (c.text.data(), c.text.size()), c.accepted) << c.text.substr (0, 80);
+
+    const std::string withZero = std::string ("<S/>") + '\0' + nested (100);
+    EXPECT_TRUE (isAcceptableXml (withZero.data(), withZero.size())) << "the parser stops at the first zero byte";
+}
+
+TEST (TextPrescan, JsonNestingIsCountedOutsideStrings)
+{
+    const auto deep = [] (int n) { return std::string (static_cast<size_t> (n), '[') + std::string (static_cast<size_t> (n), ']'); };
+    struct Case { std::string text; bool accepted; };
+    const Case cases[] = {
+        { R"({ "a": [ { "b": 1 } ], "s": "[[[[" })", true },
+        { deep (32), true },
+        { deep (33), false },
+        { deep (100000), false },
+        { "{\"x\": \"" + std::string (40, '{') + "\"}", true },
+        { "{'x': '\\'" + std::string (40, '{') + "'}", true },
+        { "{\"x\": '\"', \"y\": " + deep (40) + "}", false },
+        { "]]]]]]]]]]" + deep (40), false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (isAcceptableJson (c.text.data(), c.text.size()), c.accepted) << c.text.substr (0, 80);
+}

@@ -1,0 +1,141 @@
+#include "processor/StateBlock.h"
+#include "processor/SampleAudio.h"
+#include "PersistenceHelpers.h"
+
+#include <cstdlib>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+
+using namespace persistence_test;
+
+namespace
+{
+const juce::Identifier stateType { "OrvantaSylvern" };
+
+juce::MemoryBlock wrap (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (xmlText.getNumBytesAsUTF8()));
+    out << xmlText;
+    out.writeByte (0);
+    return block;
+}
+
+juce::ValueTree read (const juce::MemoryBlock& block)
+{
+    return readStateBlock (block.getData(), static_cast<int> (block.getSize()), stateType);
+}
+} // namespace
+
+TEST (StateBlock, WrapperAndTextChecksRefuseTheBlock)
+{
+    const juce::String valid = R"(<OrvantaSylvern a="1"><PARAM id="x" value="0.5"/><MODULATION/></OrvantaSylvern>)";
+    ASSERT_TRUE (read (wrap (valid)).isValid());
+
+    const auto withLength = [&] (int length) { auto b = wrap (valid); std::memcpy (static_cast<char*> (b.getData()) + 4, &length, 4); return b; };
+    struct Case { const char* name; juce::MemoryBlock block; };
+    const Case cases[] = {
+        { "empty", {} },
+        { "header only", juce::MemoryBlock ("VC2!\x05\0\0\0", 8) },
+        { "wrong magic", [&] { auto b = wrap (valid); static_cast<char*> (b.getData())[0] = 'W'; return b; }() },
+        { "length 0", withLength (0) },
+        { "negative length", withLength (-5) },
+        { "foreign root tag", wrap (R"(<OtherSynth a="1"/>)") },
+        { "unparsable", wrap ("<OrvantaSylvern a=\"1\"") },
+        { "instruction inside", wrap ("<OrvantaSylvern><?x?>t</OrvantaSylvern>") },
+        { "self-referring entity", wrap ("<!DOCTYPE OrvantaSylvern [<!ENTITY a \"&a;\">]><OrvantaSylvern>&a;</OrvantaSylvern>") },
+        { "50000 levels deep", wrap ("<OrvantaSylvern>" + juce::String::repeatedString ("<a>", 50000) + "</OrvantaSylvern>") },
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE (readStateBlock (c.block.getData(), static_cast<int> (c.block.getSize()), stateType).isValid()) << c.name;
+
+    // A header over 1 GiB of zeros: refused from the header, the zeros never touched.
+    const size_t huge = (size_t { 1 } << 30) + 8;
+    auto* zeros = static_cast<char*> (std::calloc (huge, 1));
+    ASSERT_NE (zeros, nullptr);
+    const juce::uint32 header[] = { 0x21324356u, 0x7fffffffu };
+    std::memcpy (zeros, header, sizeof (header));
+    EXPECT_FALSE (readStateBlock (zeros, static_cast<int> (huge), stateType).isValid());
+    std::free (zeros);
+}
+
+TEST (StateBlock, LenientPartsAreReadAsTheFrameworkDoes)
+{
+    // The length may promise more than is present; the root tag's case does not matter.
+    auto longer = wrap (R"(<orvantasylvern a="7"/>)");
+    const int promised = 5000;
+    std::memcpy (static_cast<char*> (longer.getData()) + 4, &promised, 4);
+    const auto tree = read (longer);
+    ASSERT_TRUE (tree.isValid());
+    EXPECT_EQ (tree.getType(), stateType);
+    EXPECT_EQ (static_cast<int> (tree["a"]), 7);
+
+    // Binary values with a crafted size prefix read as missing; the rest stays.
+    const auto crafted = read (wrap (R"(<OrvantaSylvern base64:spectralScore="-1." keep="1"><SAMPLE base64:audio="2000000000.AAAA" version="1"/></OrvantaSylvern>)"));
+    ASSERT_TRUE (crafted.isValid());
+    EXPECT_FALSE (crafted.hasProperty ("spectralScore"));
+    EXPECT_TRUE (crafted.hasProperty ("keep"));
+    EXPECT_FALSE (crafted.getChildWithName ("SAMPLE").hasProperty ("audio"));
+    EXPECT_TRUE (crafted.getChildWithName ("SAMPLE").hasProperty ("version"));
+
+    // What the framework's writer makes is read back to an equal tree.
+    juce::ValueTree original (stateType);
+    original.setProperty ("patchName", "A \"quoted\" <name> & more", nullptr);
+    original.setProperty ("spectralScore", juce::var (juce::MemoryBlock ("\x00\x01\x02\xff", 4)), nullptr);
+    original.appendChild (juce::ValueTree ("MODULATION"), nullptr);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*original.createXml(), block);
+    EXPECT_TRUE (read (block).isEquivalentTo (original));
+}
+
+TEST (SampleAudio, RoundTripAndEveryRefusal)
+{
+    const std::vector<float> left (1000, 0.25f), right (1000, -0.5f), window (sampleWindowLength, 0.1f), mel (sampleMelLength, -3.0f);
+    const auto valid = encodeSampleAudio (left, right, window, mel);
+    SampleAudio back;
+    ASSERT_TRUE (decodeSampleAudio (valid, back));
+    EXPECT_TRUE (back.left == left && back.right == right && back.window == window && back.mel == mel);
+    EXPECT_EQ (valid, encodeSampleAudio (left, right, window, mel));
+
+    const std::vector<float> longest (maxSampleChannelLength, 0.0f);
+    EXPECT_TRUE (decodeSampleAudio (encodeSampleAudio (longest, longest, window, mel), back)) << "1323016 samples are accepted";
+
+    const auto with = [&] (auto change)
+    {
+        auto l = left, r = right, w = window, m = mel;
+        change (l, r, w, m);
+        return encodeSampleAudio (l, r, w, m);
+    };
+    using V = std::vector<float>;
+    const float nan = std::nanf (""), inf = std::numeric_limits<float>::infinity();
+    struct Case { const char* name; juce::MemoryBlock block; };
+    const Case cases[] = {
+        { "empty", {} },
+        { "gzip instead of zlib", compress (decompress (valid), 31) },
+        { "not compressed", decompress (valid) },
+        { "wrong magic", [&] { auto raw = decompress (valid); static_cast<char*> (raw.getData())[0] ^= 1; return compress (raw); }() },
+        { "channel too long", with ([] (V& l, V& r, V&, V&) { l.resize (maxSampleChannelLength + 1); r.resize (l.size()); }) },
+        { "empty channels", with ([] (V& l, V& r, V&, V&) { l.clear(); r.clear(); }) },
+        { "channels differ", with ([] (V&, V& r, V&, V&) { r.pop_back(); }) },
+        { "window 99839", with ([] (V&, V&, V& w, V&) { w.pop_back(); }) },
+        { "picture too long", with ([] (V&, V&, V&, V& m) { m.push_back (0.0f); }) },
+        { "NaN on the left", with ([&] (V& l, V&, V&, V&) { l[5] = nan; }) },
+        { "infinity on the right", with ([&] (V&, V& r, V&, V&) { r[999] = -inf; }) },
+        { "NaN in the window", with ([&] (V&, V&, V& w, V&) { w[0] = nan; }) },
+        { "NaN in the picture", with ([&] (V&, V&, V&, V& m) { m.back() = nan; }) },
+        { "trailing byte", [&] { auto raw = decompress (valid); raw.append ("", 1); return compress (raw); }() },
+        { "short", [&] { auto raw = decompress (valid); raw.setSize (raw.getSize() - 2); return compress (raw); }() },
+        { "count short read", compress (Bytes().i32 (0x53565331).i32 (5).f32 (0).block()) },
+        { "huge count", compress (Bytes().i32 (0x53565331).i32 (0x7fffffff).block()) },
+        { "over 16 MiB", juce::MemoryBlock (maxSampleAudioBytes + 1, true) },
+    };
+    for (const auto& c : cases)
+    {
+        SampleAudio untouched;
+        untouched.left = { 1.0f };
+        EXPECT_FALSE (decodeSampleAudio (c.block, untouched)) << c.name;
+        EXPECT_EQ (untouched.left, V { 1.0f }) << c.name;
+    }
+}

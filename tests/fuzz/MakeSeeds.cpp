@@ -5,6 +5,8 @@
 #include "processor/SpectralBlob.h"
 #include "PersistenceHelpers.h"
 
+#include <juce_data_structures/juce_data_structures.h>
+
 int main (int argc, char** argv)
 {
     if (argc < 2)
@@ -26,7 +28,9 @@ int main (int argc, char** argv)
 
     juce::ValueTree state ("OrvantaSylvern");
     state.appendChild (juce::ValueTree ("PARAM").setProperty ("id", "filter_cutoff", nullptr).setProperty ("value", 0.5, nullptr), nullptr);
-    state.appendChild (juce::ValueTree ("MODULATION").appendChild (juce::ValueTree ("SLOT").setProperty ("i", 2, nullptr), nullptr), nullptr);
+    juce::ValueTree modulation ("MODULATION");
+    modulation.appendChild (juce::ValueTree ("SLOT").setProperty ("i", 2, nullptr), nullptr);
+    state.appendChild (modulation, nullptr);
     state.setProperty ("patchName", "Seed", nullptr).setProperty ("spectralScore", juce::var (blob), nullptr);
     state.appendChild (juce::ValueTree ("SAMPLE").setProperty ("version", 1, nullptr).setProperty ("audio", juce::var (audio), nullptr), nullptr);
     put ("state", wrapXml (state.createXml()->toString (juce::XmlElement::TextFormat().singleLine())));

@@ -15,9 +15,7 @@ namespace qmx
 namespace
 {
     constexpr double renderRate = 44100.0;
-    constexpr int dressingLength = 99840; // the analysis window
     constexpr float renderSilence = 0.000001f;
-    constexpr float renderPeakLevel = 0.891251f; // -1 dB, like the sample
 
     constexpr int envelopeBlock = 256;
     constexpr double blockSeconds = 0.00580498855561018; // 256 / 44100
@@ -310,21 +308,21 @@ Dressing buildDressing (const SourceAnalysis& analysis, const MatchResult& resul
     const bool haveRaw = ! analysis.rawLeft.empty() && ! analysis.rawRight.empty();
     const std::vector<float>& sourceLeft = haveRaw ? analysis.rawLeft : analysis.left;
     const std::vector<float>& sourceRight = haveRaw ? analysis.rawRight : analysis.right;
-    if (sourceLeft.size() < (size_t) dressingLength || sourceRight.size() < (size_t) dressingLength)
+    if (sourceLeft.size() < (size_t) sourceWindowSamples || sourceRight.size() < (size_t) sourceWindowSamples)
         return dressing;
 
     // The dry patch, brought to the sample's -1 dB peak.
-    std::vector<float> renderLeft ((size_t) dressingLength), renderRight ((size_t) dressingLength);
+    std::vector<float> renderLeft ((size_t) sourceWindowSamples), renderRight ((size_t) sourceWindowSamples);
     {
         SynthVoice voice;
         voice.prepare (renderRate);
-        voice.render (result.patch, note, renderLeft.data(), renderRight.data(), dressingLength, analysis.releaseAt, renderRate);
+        voice.render (result.patch, note, renderLeft.data(), renderRight.data(), sourceWindowSamples, analysis.releaseAt, renderRate);
     }
-    const float peak = stereoPeak (renderLeft.data(), renderRight.data(), dressingLength);
+    const float peak = stereoPeak (renderLeft.data(), renderRight.data(), sourceWindowSamples);
     if (peak > renderSilence)
     {
-        const float gain = renderPeakLevel / peak;
-        for (int i = 0; i < dressingLength; ++i)
+        const float gain = sourcePeakLevel / peak;
+        for (int i = 0; i < sourceWindowSamples; ++i)
         {
             renderLeft[(size_t) i] *= gain;
             renderRight[(size_t) i] *= gain;
@@ -424,10 +422,10 @@ Dressing buildDressing (const SourceAnalysis& analysis, const MatchResult& resul
         constexpr float minRateHz = 0.7f;
         constexpr float maxRateHz = 12.0f;
 
-        const float O = decorrelation (sourceLeft, sourceRight, widthStart, dressingLength);
-        const float Q = decorrelation (renderLeft, renderRight, widthStart, dressingLength);
-        const auto sourceCurve = decorrelationCurve (sourceLeft, sourceRight, widthStart, dressingLength, curveWindow, curveStep);
-        const auto renderCurve = decorrelationCurve (renderLeft, renderRight, widthStart, dressingLength, curveWindow, curveStep);
+        const float O = decorrelation (sourceLeft, sourceRight, widthStart, sourceWindowSamples);
+        const float Q = decorrelation (renderLeft, renderRight, widthStart, sourceWindowSamples);
+        const auto sourceCurve = decorrelationCurve (sourceLeft, sourceRight, widthStart, sourceWindowSamples, curveWindow, curveStep);
+        const auto renderCurve = decorrelationCurve (renderLeft, renderRight, widthStart, sourceWindowSamples, curveWindow, curveStep);
         float r = 0.0f, renderRateFound = 0.0f;
         const float s = findModulationPeriod (sourceCurve, curveRate, r);
         const float sr = findModulationPeriod (renderCurve, curveRate, renderRateFound);

@@ -1,5 +1,9 @@
 #include "engine/synth/SynthVoice.h"
 
+#include "engine/dsp/Clamp.h"
+#include "engine/dsp/CpuFeatures.h"
+#include "engine/dsp/FloatLanes.h"
+#include "engine/synth/OscillatorLanes.h"
 #include "engine/synth/SpectralProgram.h"
 #include "engine/synth/WavetableBank.h"
 
@@ -53,8 +57,6 @@ namespace
         return row.values[static_cast<size_t> (classOf (p, d, row.count - 1))];
     }
 
-    float clamp01 (float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; } // NaN gives 0
-
     float noteHz (int n) { return 440.0f * std::exp2 (static_cast<float> (n - 69) / 12.0f); }
 
     // Triangle fold of a table position into 0..1.
@@ -103,7 +105,7 @@ namespace
     // the same sums in the same order (so the same bits), leaving the decimator's ring exactly as
     // count single calls would. Each output's sum over the 48 taps stays in tap order; only
     // different outputs are computed side by side.
-    [[gnu::target_clones ("avx2", "default")]] void decimateBlock (Decimator& d, const float* in, float* out, int count)
+    [[gnu::always_inline]] inline void decimateBlockBody (Decimator& d, const float* in, float* out, int count)
     {
         constexpr int taps = decimatorTapCount;
         constexpr int lanes = 16;
@@ -158,6 +160,23 @@ namespace
         const int w = d.writeIndex;
         std::copy (latest, latest + (taps - w), d.history.begin() + w);
         std::copy (latest + (taps - w), latest + taps, d.history.begin());
+    }
+
+    // Built twice: with 256-bit vector instructions where the processor has them, and plain.
+    [[gnu::target ("avx2")]] void decimateBlockAvx2 (Decimator& d, const float* in, float* out, int count)
+    {
+        decimateBlockBody (d, in, out, count);
+    }
+
+    void decimateBlockPlain (Decimator& d, const float* in, float* out, int count)
+    {
+        decimateBlockBody (d, in, out, count);
+    }
+
+    void decimateBlock (Decimator& d, const float* in, float* out, int count)
+    {
+        static const auto build = chooseBuild (&decimateBlockAvx2, &decimateBlockPlain);
+        build (d, in, out, count);
     }
 
     // Two blocks of the same type hold the same bits (all their members are floats and ints).
@@ -693,7 +712,23 @@ template <bool mono>
 
 // Built twice: the loop runs with 256-bit vector instructions where the processor has them. The
 // arithmetic is IEEE single precision either way, without contraction, so the bits are the same.
-[[gnu::target_clones ("avx2", "default")]] void SynthVoice::renderSynthesis (float* left, float* right, int count, bool add)
+void SynthVoice::renderSynthesis (float* left, float* right, int count, bool add)
+{
+    static const auto build = chooseBuild (&SynthVoice::renderSynthesisAvx2, &SynthVoice::renderSynthesisPlain);
+    (this->*build) (left, right, count, add);
+}
+
+[[gnu::target ("avx2")]] void SynthVoice::renderSynthesisAvx2 (float* left, float* right, int count, bool add)
+{
+    renderSynthesisBody (left, right, count, add);
+}
+
+void SynthVoice::renderSynthesisPlain (float* left, float* right, int count, bool add)
+{
+    renderSynthesisBody (left, right, count, add);
+}
+
+[[gnu::always_inline]] inline void SynthVoice::renderSynthesisBody (float* left, float* right, int count, bool add)
 {
     // Two or more unison voices advance side by side for the whole call. Only applyModulation
     // changes settings in between, and it never changes the number of voices or their phases.

@@ -161,6 +161,9 @@ private:
     void updateLfoReads();
     void skipUnreadLfos (int ticks);
     void renderSynthesis (float* left, float* right, int count, bool add);
+    void renderSynthesisAvx2 (float* left, float* right, int count, bool add);
+    void renderSynthesisPlain (float* left, float* right, int count, bool add);
+    void renderSynthesisBody (float* left, float* right, int count, bool add);
     void renderSpectral (float* left, float* right, int count);
 };
 

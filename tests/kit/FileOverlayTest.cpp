@@ -13,7 +13,7 @@ struct PresetFolder : ::testing::Test
 {
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kit-files", "");
+        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kit-files-" + juce::Uuid().toString());
         ASSERT_TRUE (root.createDirectory());
         ASSERT_TRUE (root.getChildFile ("Bass.sylvern").replaceWithText ("{}"));
         ASSERT_TRUE (root.getChildFile ("sub").getChildFile ("inner.sylvern").create());

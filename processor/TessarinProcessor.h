@@ -105,6 +105,11 @@ public:
     void handleDressing (const qmx::Dressing& dressing);
     void handleSpectralProgram (std::shared_ptr<const qmx::SpectralProgram> program, bool useSpectral);
 
+    // Patch files (".sylvern"); message thread. Load returns false and changes nothing for a
+    // file it refuses; save returns false when the file could not be written.
+    bool savePatchFile (const juce::File& file);
+    bool loadPatchFile (const juce::File& file);
+
     juce::AudioProcessorValueTreeState parameters;
     AnalysisEngine analysisEngine;  // thread not started until a match
     RebuildPreview rebuildPreview;  // its thread runs for the processor's whole life
@@ -202,5 +207,6 @@ private:
     bool lastPreviewSpectral = false;
     bool previewCacheValid = false;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (TessarinProcessor) // a state restore posted from another thread
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessarinProcessor)
 };

@@ -4,13 +4,7 @@
 #include "platform/Platform.h"
 #include "platform/RuntimeLibrary.h"
 
-// Engine-only configurations may leave the runtime's header folder off the include path; the copy
-// that tools/setup.sh unpacks under the repository is the same header.
-#if __has_include(<onnxruntime_c_api.h>)
 #include <onnxruntime_c_api.h>
-#else
-#include ".deps/debian13/usr/include/onnxruntime/onnxruntime_c_api.h"
-#endif
 
 #include <algorithm>
 #include <array>

@@ -2,14 +2,22 @@
 // Source analysis: the fixed analysis window of a one-note sample (from just before its onset, normalised
 // to -1 dB), whether the note holds or decays, an optional fade-out, and an optional second note.
 
+#include "engine/analysis/MelAnalyser.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace qmx
 {
-constexpr int32_t sourceWindowSamples = 99840; // the analysis window, the length of the mel picture's input
+// The analysis window: the length of the mel picture's input, of every render a match compares and
+// of the dressing's renders.
+constexpr int32_t sourceWindowSamples = melWindowSamples; // 99840
+// Every comparison of levels brings its signals to this peak: the source window, the renders inside
+// the loss and the candidates of a match.
 constexpr float sourcePeakLevel = 0.891251f; // -1 dB
+// Where renders release their note unless the source holds it: one second in.
+constexpr int32_t defaultReleaseAt = 44100;
 
 struct SourceAnalysis
 {
@@ -19,7 +27,7 @@ struct SourceAnalysis
     std::vector<float> rawRight;
     bool trimmed = false; // decays after its first second: faded out from 1.15 s over 0.25 s
     bool sustained = false; // holds its level through the window
-    int32_t releaseAt = 44100; // sample at which renders release the note, -1 when sustained
+    int32_t releaseAt = defaultReleaseAt; // sample at which renders release the note, -1 when sustained
     int32_t onset = 0; // first sample of the window in the decoded file
     float peak = 0.0f; // largest absolute sample of the whole file, both channels
     std::vector<float> secondLeft; // a later note at another pitch, empty when none

@@ -1,5 +1,6 @@
 #include "engine/dsp/Fft.h"
 
+#include "engine/dsp/CpuFeatures.h"
 #include "engine/dsp/FloatLanes.h"
 
 #include <algorithm>
@@ -126,7 +127,25 @@ void Fft::transform (float* real, float* imag) const
     runStages (real, imag, 4);
 }
 
-[[gnu::target_clones ("avx2", "default")]] void Fft::runStages (float* real, float* imag, int firstSpan) const
+// Built twice: with 256-bit vector instructions where the processor has them, and plain; the same
+// single-precision expressions either way.
+void Fft::runStages (float* real, float* imag, int firstSpan) const
+{
+    static const auto build = chooseBuild (&Fft::runStagesAvx2, &Fft::runStagesPlain);
+    (this->*build) (real, imag, firstSpan);
+}
+
+[[gnu::target ("avx2")]] void Fft::runStagesAvx2 (float* real, float* imag, int firstSpan) const
+{
+    runStagesBody (real, imag, firstSpan);
+}
+
+void Fft::runStagesPlain (float* real, float* imag, int firstSpan) const
+{
+    runStagesBody (real, imag, firstSpan);
+}
+
+[[gnu::always_inline]] inline void Fft::runStagesBody (float* real, float* imag, int firstSpan) const
 {
     // Every butterfly evaluates the same single-precision expression, lane by lane when several run
     // side by side, so the result does not depend on how the loops are arranged. The two halves of

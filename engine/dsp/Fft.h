@@ -39,6 +39,9 @@ struct Fft
 private:
     // The butterflies of the stages from span `firstSpan` up to N, in place.
     void runStages (float* real, float* imag, int firstSpan) const;
+    void runStagesAvx2 (float* real, float* imag, int firstSpan) const;
+    void runStagesPlain (float* real, float* imag, int firstSpan) const;
+    void runStagesBody (float* real, float* imag, int firstSpan) const;
 };
 
 // Periodic Hann window: out[i] = 0.5 - 0.5 cos (2 pi i / n), i = 0 .. n - 1. Writes nothing for n below 1.

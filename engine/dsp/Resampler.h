@@ -2,12 +2,12 @@
 // Sample-rate conversion of one channel with a Kaiser-windowed sinc interpolator. Offline only: it
 // allocates its output and any kernel tables, and runs on whichever thread calls it.
 
+#include "engine/dsp/Bessel.h"
+
 #include <vector>
 
 namespace qmx
 {
-// Modified Bessel function of the first kind, order 0, by its power series.
-double besselI0 (double x);
 
 // Resamples input (at inRate) into output (at outRate); output is replaced. Empty input gives an empty
 // output; rates closer than 1e-6 copy. Otherwise the output holds floor (n * outRate / inRate) samples.

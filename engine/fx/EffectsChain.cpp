@@ -1,5 +1,7 @@
 #include "engine/fx/EffectsChain.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 namespace qmx
 {
 namespace
@@ -39,8 +41,20 @@ juce::Reverb::Parameters reverbParameters (const EffectsSettings& s)
 }
 } // namespace
 
-EffectsChain::EffectsChain()
+struct EffectsChain::DspUnits
 {
+    using Delay = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+
+    juce::dsp::Chorus<float> chorus;
+    Delay delayLeft { delayLineCapacity };
+    Delay delayRight { delayLineCapacity };
+};
+
+EffectsChain::~EffectsChain() = default;
+
+EffectsChain::EffectsChain() : dsp (std::make_unique<DspUnits>())
+{
+    auto& chorus = dsp->chorus;
     chorus.setCentreDelay (chorusCentreDelayMs);
     chorus.setFeedback (0.0f);
     chorus.setMix (1.0f);
@@ -48,6 +62,7 @@ EffectsChain::EffectsChain()
 
 void EffectsChain::prepare (double rate, int maximumBlockSize)
 {
+    auto& [chorus, delayLeft, delayRight] = *dsp;
     fxSampleRate = rate;
     maxBlock = std::max (1, maximumBlockSize);
     if (scratch.getNumChannels() != 2 || scratch.getNumSamples() != maxBlock)
@@ -84,6 +99,7 @@ void EffectsChain::prepare (double rate, int maximumBlockSize)
 
 void EffectsChain::reset()
 {
+    auto& [chorus, delayLeft, delayRight] = *dsp;
     chorus.reset();
     delayLeft.reset();
     delayRight.reset();
@@ -93,6 +109,7 @@ void EffectsChain::reset()
 
 void EffectsChain::process (juce::AudioBuffer<float>& buffer)
 {
+    auto& [chorus, delayLeft, delayRight] = *dsp;
     const int n = buffer.getNumSamples();
     if (buffer.getNumChannels() < 2 || n <= 0 || ! prepared)
         return;

@@ -6,7 +6,8 @@
 #include "engine/fx/EffectsSettings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
+
+#include <memory>
 
 namespace qmx
 {
@@ -16,6 +17,7 @@ public:
     static constexpr int delayLineCapacity = 96000; // samples, until prepared for the device rate
 
     EffectsChain();
+    ~EffectsChain();
 
     void prepare (double rate, int maximumBlockSize);
     void reset();
@@ -28,15 +30,15 @@ public:
     EffectsSettings settings; // read through finiteEffects
 
 private:
-    using Delay = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     juce::AudioBuffer<float> scratch;
     int maxBlock = 512;
     bool snapSmoothers = true;
-    juce::dsp::Chorus<float> chorus;
-    Delay delayLeft { delayLineCapacity };
-    Delay delayRight { delayLineCapacity };
+    // The chorus and the delay lines, built on JUCE's DSP module, which stays out of this header
+    // (it brings the processor's vector intrinsics with it).
+    struct DspUnits;
+    std::unique_ptr<DspUnits> dsp;
     juce::Reverb reverb;
     double fxSampleRate = 44100.0;
     bool prepared = false; // an unprepared chain passes the signal unchanged

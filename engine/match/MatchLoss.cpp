@@ -1,5 +1,7 @@
 #include "engine/match/MatchLoss.h"
 
+#include "engine/analysis/SourceAnalysis.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -23,7 +25,6 @@ namespace
     constexpr double envelopeFloorDb = -90.0;
     constexpr double louderPenalty = 3.0; // a louder candidate is charged three times as hard
 
-    constexpr float peakLevel = 0.891251f; // -1 dB
     constexpr float silentPeak = 1.0e-7f;
     constexpr float silentScore = 1000000.0f;
 
@@ -215,7 +216,7 @@ float spectralDistance (const float* refLeft, const float* refRight, const float
         return silentScore;
 
     std::vector<float> reference (n), candidate (n);
-    const float gain = peakLevel / peak;
+    const float gain = sourcePeakLevel / peak;
     for (size_t i = 0; i < n; ++i)
     {
         reference[i] = (refLeft[i] + refRight[i]) * 0.5f;

@@ -12,7 +12,6 @@ namespace qmx
 namespace
 {
     constexpr double renderRate = 44100.0;
-    constexpr float peakLevel = 0.891251f; // -1 dB, the level of the analysed source window
     constexpr float silentRenderPeak = 0.000001f;
     constexpr int tailWindow = 4410; // 0.1 s before the release
     constexpr float quietBeforeRelease = 0.0001f;
@@ -40,7 +39,7 @@ float MatchWorker::evaluateSegment (const Patch& patch, int note, AnalyserBank& 
     if (! std::isfinite (peak) || peak < silentRenderPeak)
         return silentLoss;
 
-    const float gain = peakLevel / peak;
+    const float gain = sourcePeakLevel / peak;
     for (int i = 0; i < matchLength; ++i)
         renderMono[(size_t) i] = (renderLeft[(size_t) i] + renderRight[(size_t) i]) * 0.5f * gain;
 

@@ -4,6 +4,7 @@
 // plus half the loss at the second note when the sample held one. One worker per thread, and the
 // batch evaluation that spreads a list of candidates over the workers.
 
+#include "engine/analysis/SourceAnalysis.h"
 #include "engine/match/MatchLoss.h"
 #include "engine/patch/Patch.h"
 #include "engine/synth/SynthVoice.h"
@@ -15,7 +16,7 @@
 
 namespace qmx
 {
-constexpr int matchLength = 99840; // samples of every render and of the target window
+constexpr int matchLength = sourceWindowSamples; // samples of every render and of the target window
 constexpr float silentLoss = 1000000.0f; // the score of a silent or broken render
 
 struct MatchWorker
@@ -30,7 +31,7 @@ struct MatchWorker
     float targetTail = 1.0f;
     float secondTargetTail = 1.0f;
     float tailWeight = 0.35f;
-    int32_t releaseAt = 44100; // -1: the note is held to the end
+    int32_t releaseAt = defaultReleaseAt; // -1: the note is held to the end
 
     MatchWorker();
 

@@ -8,7 +8,6 @@ namespace qmx
 {
 namespace
 {
-    constexpr float peakLevel = 0.891251f; // -1 dB
     constexpr float silentTargetPeak = 0.000001f;
     constexpr int32_t minBudget = 150;
     constexpr int lowestNote = 12;
@@ -288,7 +287,7 @@ MatchResult Matcher::refine (const float* left, const float* right, const Patch&
     }
     if (peak > silentTargetPeak)
     {
-        const float gain = peakLevel / peak;
+        const float gain = sourcePeakLevel / peak;
         for (auto& t : target)
             t *= gain;
     }

@@ -24,7 +24,7 @@ struct MatchOptions
     float sigma = 0.13f; // the first stage uses at least 0.2
     std::vector<int32_t> filterCandidates; // filter_type classes; only the first is used, and only with two or more
     std::vector<int32_t> noteOffsets { 0, 12, 24, -12, -24 };
-    int32_t releaseAt = 44100; // render release sample, -1 for a sustained source
+    int32_t releaseAt = defaultReleaseAt; // render release sample, -1 for a sustained source
     float tailWeight = 0.35f;
     std::array<bool, numMatchLocks> locks {}; // 30 continuous in table order, then 9 discrete
     const float* secondLeft = nullptr; // second-note segment, matchLength samples, not owned

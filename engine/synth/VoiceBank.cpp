@@ -1,5 +1,7 @@
 #include "engine/synth/VoiceBank.h"
 
+#include "engine/dsp/Clamp.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,8 +13,6 @@ namespace
     constexpr int legatoMode = 2;
     constexpr float velocityCurve = 1.4f;
     constexpr float meterFall = 0.86f; // per render block
-
-    float clamp01 (float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; } // NaN gives 0
 
     bool validNote (int n) { return n >= 0 && n < VoiceBank::numNotes; }
 } // namespace

@@ -1,5 +1,7 @@
 #include "engine/synth/VoiceBlocks.h"
 
+#include "engine/dsp/Bessel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -106,27 +108,6 @@ void OscillatorLanes::updateIncrements (const float* frequency)
             band[k] = wavetableBandFor (tableIndex, hz);
     }
 }
-
-namespace
-{
-    // Modified Bessel function of the first kind, order 0, by its power series.
-    double besselI0 (double x)
-    {
-        const double half = x * 0.5;
-        double term = 1.0;
-        double sum = 0.0;
-        for (int j = 0; j < 40; ++j)
-        {
-            if (j > 0)
-                term *= half / static_cast<double> (j);
-            const double square = term * term;
-            sum += square;
-            if (square < 1e-18 * sum)
-                break;
-        }
-        return sum;
-    }
-} // namespace
 
 void designDecimatorFir (float* taps)
 {

@@ -94,15 +94,21 @@ TEST (ModMenuRules, SlotRowMenus)
 
 TEST (PresetFolder, DocumentsElseHome)
 {
-    const struct { const char* documents; const char* home; const char* expected; } cases[] {
-        { "/home/ann/Documents", "/home/ann", "/home/ann/Documents/Orvanta Audio/SYLVERN/Presets" },
+    const auto documents = juce::File::createTempFile ("documents");
+    ASSERT_TRUE (documents.createDirectory());
+    const auto docs = documents.getFullPathName();
+    const auto missing = docs + "/not-there";
+    const struct { juce::String documents, home, expected; } cases[] {
+        { docs, "/home/ann", docs + "/Orvanta Audio/SYLVERN/Presets" },
         { "", "/home/ann", "/home/ann/Orvanta Audio/SYLVERN/Presets" },
         { "Documents", "/home/ann", "/home/ann/Orvanta Audio/SYLVERN/Presets" }, // never the working directory
+        { missing, "/home/ann", "/home/ann/Orvanta Audio/SYLVERN/Presets" },
         { "", "", "" },
         { "", "relative", "" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (presetFolderIn (c.documents, c.home).getFullPathName(), c.expected) << c.documents << " | " << c.home;
+    documents.deleteRecursively();
 }
 
 TEST (FontNotice, CreditsTheAuthorsFromTheLicenceFile)

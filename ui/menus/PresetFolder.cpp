@@ -1,5 +1,4 @@
 #include "ui/menus/PresetFolder.h"
-#include "platform/Platform.h"
 
 namespace sv::ui
 {
@@ -7,15 +6,16 @@ namespace
 {
     juce::File documentsOrHome (const juce::String& documentsPath, const juce::String& homePath)
     {
-        for (const auto& path : { documentsPath, homePath })
-            if (juce::File::isAbsolutePath (path))
-                return juce::File (path);
+        if (juce::File::isAbsolutePath (documentsPath) && juce::File (documentsPath).isDirectory())
+            return juce::File (documentsPath);
+        if (juce::File::isAbsolutePath (homePath))
+            return juce::File (homePath);
         return {};
     }
 
-    juce::String homePath()
+    juce::String locationPath (juce::File::SpecialLocationType type)
     {
-        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
+        return juce::File::getSpecialLocation (type).getFullPathName();
     }
 }
 
@@ -27,12 +27,12 @@ juce::File presetFolderIn (const juce::String& documentsPath, const juce::String
 
 juce::File userDocumentsOrHome()
 {
-    return documentsOrHome (juce::String (platform::userDocumentsFolder()), homePath());
+    return documentsOrHome (locationPath (juce::File::userDocumentsDirectory), locationPath (juce::File::userHomeDirectory));
 }
 
 juce::File presetFolder()
 {
-    return presetFolderIn (juce::String (platform::userDocumentsFolder()), homePath());
+    return presetFolderIn (locationPath (juce::File::userDocumentsDirectory), locationPath (juce::File::userHomeDirectory));
 }
 
 } // namespace sv::ui

@@ -3,6 +3,7 @@
 #include "engine/dsp/Clamp.h"
 #include "engine/dsp/CpuFeatures.h"
 #include "engine/dsp/FloatLanes.h"
+#include "engine/dsp/Tanh.h"
 #include "engine/synth/OscillatorLanes.h"
 #include "engine/synth/SpectralProgram.h"
 #include "engine/synth/WavetableBank.h"
@@ -672,8 +673,8 @@ SynthVoice::Frame SynthVoice::tick()
 // needed once.
 [[gnu::always_inline]] inline void SynthVoice::saturate (PreFilter& x)
 {
-    const float left = std::tanh (x.left) * x.makeup;
-    x.right = bitsOf (x.right) == bitsOf (x.left) ? left : std::tanh (x.right) * x.makeup;
+    const float left = fastTanh (x.left) * x.makeup;
+    x.right = bitsOf (x.right) == bitsOf (x.left) ? left : fastTanh (x.right) * x.makeup;
     x.left = left;
 }
 

@@ -46,3 +46,34 @@ TEST (FastTanh, SpecialValues)
     EXPECT_TRUE (std::signbit (qmx::fastTanh (-0.0f)));
     EXPECT_TRUE (std::isnan (qmx::fastTanh (std::nanf (""))));
 }
+
+// The four-lane form gives the bits of the scalar form, lane by lane.
+TEST (FastTanh, FourLanesGiveTheScalarBits)
+{
+    const uint32_t last = 0x41400000u; // 12.0
+    for (uint32_t bits = 0; bits < last; bits += 4 * 211)
+    {
+        qmx::simd::Float4 x;
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const uint32_t b = (bits + (uint32_t) lane * 53) | (lane % 2 == 1 ? 0x80000000u : 0u);
+            float v;
+            std::memcpy (&v, &b, sizeof v);
+            x[lane] = v;
+        }
+        const qmx::simd::Float4 y = qmx::fastTanh4 (x);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const float expected = qmx::fastTanh (x[lane]);
+            ASSERT_EQ (std::memcmp (&y[lane], &expected, sizeof expected), 0) << x[lane];
+        }
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    const qmx::simd::Float4 special = { std::nanf (""), -inf, inf, -0.0f };
+    const qmx::simd::Float4 y = qmx::fastTanh4 (special);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const float expected = qmx::fastTanh (special[lane]);
+        EXPECT_EQ (std::memcmp (&y[lane], &expected, sizeof expected), 0) << special[lane];
+    }
+}

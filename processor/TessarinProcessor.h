@@ -6,9 +6,11 @@
 #include "engine/synth/VoiceBank.h"
 #include "engine/fx/EffectsChain.h"
 #include "engine/match/Dressing.h"
+#include "processor/AnalysisEngine.h"
 #include "processor/LinearRamp.h"
 #include "processor/LockGroups.h"
 #include "processor/ModTableExchange.h"
+#include "processor/RebuildPreview.h"
 #include "processor/SharedPtrExchange.h"
 
 #include <array>
@@ -103,7 +105,14 @@ public:
     void handleDressing (const qmx::Dressing& dressing);
     void handleSpectralProgram (std::shared_ptr<const qmx::SpectralProgram> program, bool useSpectral);
 
+    // Patch files (".sylvern"); message thread. Load returns false and changes nothing for a
+    // file it refuses; save returns false when the file could not be written.
+    bool savePatchFile (const juce::File& file);
+    bool loadPatchFile (const juce::File& file);
+
     juce::AudioProcessorValueTreeState parameters;
+    AnalysisEngine analysisEngine;  // thread not started until a match
+    RebuildPreview rebuildPreview;  // its thread runs for the processor's whole life
 
     juce::String patchName { "Init" };
     std::atomic<int> note { 60 };
@@ -137,12 +146,6 @@ public:
     std::atomic<bool> programPresent { false }; // the last published spectral program is not null
     std::array<std::atomic<bool>, numLockGroups> lockGroupOn {};
     juce::MemoryBlock undoState; // host state saved just before the last analysis started
-
-    // Loudness of the rebuild preview's last render, for the level-matched audition.
-    std::atomic<float> previewRms { 0.0f };
-
-    // The network model this instance looks for; loaded by the analysis engine.
-    juce::String modelPath;
 
 private:
     juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
@@ -204,5 +207,6 @@ private:
     bool lastPreviewSpectral = false;
     bool previewCacheValid = false;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (TessarinProcessor) // a state restore posted from another thread
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessarinProcessor)
 };

@@ -41,6 +41,31 @@ ort_lib_sha=ffb75a925ba05e47b235bb66e3e3911714a80b328a9c9425539feb204aa32a23
 
 check() { [ -f "$1" ] && echo "$2  $1" | sha256sum --quiet -c - >/dev/null 2>&1; }
 
+# The interface's typeface (SIL Open Font License): three static weights and the licence text, taken
+# out of the npm tarball (its scripts never run). Checked on every run, so it lands on machines that
+# were set up before the typeface was needed.
+fonts_tgz=expo-google-fonts-space-grotesk-0.4.1.tgz
+fonts_tgz_sha=44757e49efef16db2fbecaaaa3201086dc7bba0def7221b794296bb9e6943795
+declare -A fonts=(
+  [SpaceGrotesk-Regular.ttf]="400Regular/SpaceGrotesk_400Regular.ttf 637578d47b0e70e02b3eb5056847dd9add17bd683234d28f5d11a6cf66ff2725"
+  [SpaceGrotesk-Medium.ttf]="500Medium/SpaceGrotesk_500Medium.ttf d8135bce6603398f3d0cdb478a018d7fa869b0168d037a9408cad23e030bfa7a"
+  [SpaceGrotesk-Bold.ttf]="700Bold/SpaceGrotesk_700Bold.ttf 8fb63865c6afd083723dc1775548306b7751f20397bebcb79646032c598c81b9"
+  [SpaceGrotesk-OFL.txt]="LICENSE_FONT 564ce565c371c5e5bbf286006565a7c9aa55a9f56e7ca58d56e05d649dd61a72"
+)
+fonts_ok=1
+for f in "${!fonts[@]}"; do check "$deps/fonts/$f" "${fonts[$f]#* }" || fonts_ok=0; done
+if [ $fonts_ok = 0 ]; then
+  mkdir -p "$deps/dl" "$deps/fonts"
+  if ! check "$deps/dl/$fonts_tgz" "$fonts_tgz_sha"; then
+    (cd "$deps/dl" && npm pack --silent @expo-google-fonts/space-grotesk@0.4.1 >/dev/null)
+  fi
+  check "$deps/dl/$fonts_tgz" "$fonts_tgz_sha" || { echo "setup: hash mismatch for $fonts_tgz" >&2; exit 1; }
+  for f in "${!fonts[@]}"; do
+    tar -xzf "$deps/dl/$fonts_tgz" -O "package/${fonts[$f]%% *}" > "$deps/fonts/$f"
+    check "$deps/fonts/$f" "${fonts[$f]#* }" || { echo "setup: hash mismatch for $f" >&2; exit 1; }
+  done
+fi
+
 # Reviewed fixes to the unpacked JUCE sources, applied once each (runs on every call, so a copy
 # unpacked before a fix was added gets it too). The build uses these files in place.
 apply_patches() {

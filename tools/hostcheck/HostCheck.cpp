@@ -3,11 +3,15 @@
 // for listening, into hostcheck-renders/ of the current folder or the folder given as second argument.
 
 #include "engine/patch/Patch.h"
+#include "processor/SampleAudio.h"
+#include "processor/SpectralBlob.h"
+#include "tests/support/ByteMutator.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -403,6 +407,160 @@ void checkRenders (juce::AudioPluginInstance& plugin, const juce::File& folder)
     check (firstDifference (before, after) < 0, "state round trip renders the same bits, first difference at sample "
                                                   + juce::String (firstDifference (before, after)));
 }
+// The bytes the plug-in's component itself saves and restores, under the hosting layer's wrapper.
+juce::MemoryBlock componentState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostBlock;
+    plugin.getStateInformation (hostBlock);
+    juce::MemoryBlock component;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostBlock.getData(), static_cast<int> (hostBlock.getSize())))
+        if (auto* child = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (child->getAllSubText());
+    return component;
+}
+
+void setComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& component)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+    juce::MemoryBlock hostBlock;
+    juce::AudioProcessor::copyXmlToBinary (state, hostBlock);
+    plugin.setStateInformation (hostBlock.getData(), static_cast<int> (hostBlock.getSize()));
+}
+
+// The wrapper's trailer behind the instrument's block: 8 zero bytes, its private data, the size of
+// that data as 64 bits and "JUCEPrivateData".
+constexpr size_t trailerMagicBytes = 15;
+
+// One short note: finite output is all that is asked.
+bool noteRendersFinite (juce::AudioPluginInstance& plugin)
+{
+    plugin.setRateAndBufferSizeDetails (44100.0, 256);
+    plugin.prepareToPlay (44100.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    bool finite = true;
+    for (int block = 0; block < 4; ++block)
+    {
+        midi.clear();
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        if (block == 3)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                finite = finite && std::isfinite (buffer.getSample (c, i));
+    }
+    plugin.releaseResources();
+    return finite;
+}
+
+// Whatever was restored saves, restores and saves again to the same bytes.
+bool roundTripIsStable (juce::AudioPluginInstance& plugin)
+{
+    const auto first = componentState (plugin);
+    setComponentState (plugin, first);
+    return componentState (plugin) == first;
+}
+
+// A state with everything the instrument keeps beside its parameters: modulation slots, a spectral
+// program, an analysed sample and its own properties, written into the instrument's block.
+juce::MemoryBlock richComponentState (const juce::MemoryBlock& plain)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (plain.getData(), static_cast<int> (plain.getSize()));
+    if (xml == nullptr)
+        return plain;
+    auto tree = juce::ValueTree::fromXml (*xml);
+    juce::ValueTree modulation ("MODULATION");
+    for (int i : { 0, 3, 15 })
+        modulation.appendChild (juce::ValueTree ("SLOT").setProperty ("i", i, nullptr).setProperty ("src", i % 14 + 1, nullptr)
+                                    .setProperty ("dst", 2 * i, nullptr).setProperty ("amt", 0.5, nullptr).setProperty ("bi", false, nullptr), nullptr);
+    tree.removeChild (tree.getChildWithName ("MODULATION"), nullptr);
+    tree.appendChild (modulation, nullptr);
+    tree.setProperty ("patchName", "Host check", nullptr).setProperty ("locks", 5, nullptr).setProperty ("note", 57, nullptr)
+        .setProperty ("noteManual", true, nullptr).setProperty ("matchGate", 22050, nullptr);
+
+    auto program = std::make_shared<qmx::SpectralProgram>();
+    program->rootNote = 57;
+    program->length = 4000;
+    program->frames.resize (static_cast<size_t> (qmx::SpectralProgram::frameCountFor (program->length)));
+    for (auto& frame : program->frames)
+        frame.partials[0] = { 220.0f, 0.2f, 0.2f, 0.0f, 0.0f };
+    tree.setProperty ("spectralScore", juce::var (encodeSpectralProgram (program)), nullptr);
+
+    std::vector<float> source (6000), window (sampleWindowLength, 0.0f), mel (sampleMelLength, -5.0f);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = window[i] = 0.3f * std::sin (static_cast<float> (i) * 0.0314f);
+    juce::ValueTree sample ("SAMPLE");
+    sample.setProperty ("version", 1, nullptr).setProperty ("name", "tone.wav", nullptr).setProperty ("note", 57, nullptr)
+        .setProperty ("hz", 220.0, nullptr).setProperty ("finished", true, nullptr)
+        .setProperty ("audio", juce::var (encodeSampleAudio (source, source, window, mel)), nullptr);
+    tree.appendChild (sample, nullptr);
+
+    juce::MemoryBlock rich;
+    juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), rich);
+    const auto text = static_cast<const char*> (plain.getData());
+    const size_t blockBytes = 9 + juce::ByteOrder::littleEndianInt (text + 4);
+    if (blockBytes < plain.getSize())
+        rich.append (text + blockBytes, plain.getSize() - blockBytes); // the wrapper's trailer
+    return rich;
+}
+
+void checkCorruptedTrailer (juce::AudioPluginInstance& plugin)
+{
+    const auto valid = componentState (plugin);
+    const bool hasTrailer = valid.getSize() > trailerMagicBytes + 16
+                            && std::memcmp (static_cast<const char*> (valid.getData()) + valid.getSize() - trailerMagicBytes, "JUCEPrivateData", trailerMagicBytes) == 0;
+    check (hasTrailer, "the component's state ends with the wrapper's private-data trailer");
+    if (! hasTrailer)
+        return;
+
+    const size_t sizeField = valid.getSize() - trailerMagicBytes - 8;
+    juce::uint64 actual = 0;
+    std::memcpy (&actual, static_cast<const char*> (valid.getData()) + sizeField, 8);
+    for (const juce::uint64 size : { juce::uint64 { 0xfffffffffffffff0ull }, juce::uint64 { 0x7fffffffull }, juce::uint64 { valid.getSize() },
+                                     actual ^ (juce::uint64 { 1 } << 40), actual + 1, actual - 1, juce::uint64 { 0 } })
+    {
+        auto corrupted = valid;
+        std::memcpy (static_cast<char*> (corrupted.getData()) + sizeField, &size, 8);
+        setComponentState (plugin, corrupted);
+        const auto what = "trailer size " + juce::String::toHexString ((juce::int64) size);
+        check (noteRendersFinite (plugin), what + ": a note renders finite");
+        check (roundTripIsStable (plugin), what + ": get, set and get again give the same bytes");
+    }
+    setComponentState (plugin, valid);
+}
+
+// Seeded damage to saved states handed to the plug-in as a host would; each followed by a note.
+void checkStateMutations (juce::AudioPluginInstance& plugin, uint32_t count)
+{
+    const auto plain = componentState (plugin);
+    const auto rich = richComponentState (plain);
+    const std::vector<std::string> bases { std::string (static_cast<const char*> (plain.getData()), plain.getSize()),
+                                           std::string (static_cast<const char*> (rich.getData()), rich.getSize()) };
+    const auto start = std::chrono::steady_clock::now();
+    int unstable = 0, nonFinite = 0;
+    double slowest = 0.0;
+    for (uint32_t seed = 0; seed < count; ++seed)
+    {
+        const auto variant = mutation::mutate (bases[seed % 2], bases, seed);
+        const auto t0 = std::chrono::steady_clock::now();
+        setComponentState (plugin, juce::MemoryBlock (variant.data(), variant.size()));
+        slowest = std::max (slowest, std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count());
+        if (! noteRendersFinite (plugin) && nonFinite++ < 5)
+            std::cout << "  non-finite output after seed " << seed << std::endl;
+        if (! roundTripIsStable (plugin) && unstable++ < 5)
+            std::cout << "  unstable round trip after seed " << seed << std::endl;
+    }
+    const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    std::cout << "state mutations: " << count << " variants in " << juce::String (seconds, 1) << " s, slowest restore "
+              << juce::String (slowest * 1000.0, 1) << " ms" << std::endl;
+    check (nonFinite == 0, juce::String (nonFinite) + " mutated states gave non-finite output");
+    check (unstable == 0, juce::String (unstable) + " mutated states did not round-trip to the same bytes");
+    setComponentState (plugin, plain);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -442,6 +600,8 @@ int main (int argc, char** argv)
         const auto renders = argc > 2 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[2])
                                       : juce::File::getCurrentWorkingDirectory().getChildFile ("hostcheck-renders");
         checkRenders (*plugin, renders);
+        checkCorruptedTrailer (*plugin);
+        checkStateMutations (*plugin, 3000);
         plugin.reset();
     }
 

@@ -1,0 +1,174 @@
+// The host state: everything a host project keeps of the instrument in one block, written and read
+// on the message thread.
+
+#include "processor/StateBlock.h"
+#include "processor/SpectralBlob.h"
+#include "processor/TessarinProcessor.h"
+
+#include "engine/patch/FactoryPresets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <climits>
+
+namespace
+{
+const juce::Identifier modulationType { "MODULATION" };
+const juce::Identifier slotType { "SLOT" };
+const juce::Identifier sampleType { "SAMPLE" };
+const juce::Identifier spectralScoreKey { "spectralScore" };
+
+constexpr int defaultMatchGate = 44100;
+constexpr int maxMatchGate = 99840; // the analysis window
+constexpr int defaultNote = 60;
+
+// An integer from a stored value without the undefined casts of huge or non-finite numbers; text
+// reads as the framework reads it.
+int intOf (const juce::var& v, int fallback)
+{
+    if (v.isVoid())
+        return fallback;
+    const double d = v.isString() ? v.toString().getDoubleValue() : static_cast<double> (v);
+    if (! std::isfinite (d))
+        return fallback;
+    return static_cast<int> (std::clamp (std::trunc (d), static_cast<double> (INT_MIN), static_cast<double> (INT_MAX)));
+}
+
+// Every child of a type: a spliced or hand-edited state may hold more than one.
+void removeAll (juce::ValueTree& tree, const juce::Identifier& type)
+{
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if (tree.getChild (i).hasType (type))
+            tree.removeChild (i, nullptr);
+}
+
+// Parameter values the framework would read as NaN or infinity keep the parameter's current value.
+void keepCurrentForNonFiniteValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto child : tree)
+    {
+        if (! child.hasType ("PARAM") || ! child.hasProperty ("value"))
+            continue;
+        auto* parameter = parameters.getParameter (child["id"].toString());
+        if (parameter == nullptr || std::isfinite (static_cast<float> (child["value"])))
+            continue;
+        child.setProperty ("value", parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+    }
+}
+} // namespace
+
+void TessarinProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto tree = parameters.copyState();
+
+    removeAll (tree, modulationType);
+    juce::ValueTree modulation (modulationType);
+    const auto table = getModTable();
+    for (size_t i = 0; i < table.slots.size(); ++i)
+    {
+        const auto& slot = table.slots[i];
+        if (slot.source == 0)
+            continue;
+        juce::ValueTree child (slotType);
+        child.setProperty ("i", static_cast<int> (i), nullptr);
+        child.setProperty ("src", slot.source, nullptr);
+        child.setProperty ("dst", slot.dest, nullptr);
+        child.setProperty ("amt", static_cast<double> (slot.amount), nullptr);
+        child.setProperty ("bi", slot.bipolar, nullptr);
+        modulation.appendChild (child, nullptr);
+    }
+    tree.appendChild (modulation, nullptr);
+
+    int locks = 0;
+    for (int g = 0; g < numLockGroups; ++g)
+        locks |= isLockGroupOn (g) ? 1 << g : 0;
+    tree.setProperty ("patchName", patchName, nullptr);
+    tree.setProperty ("presetIndex", presetIndex, nullptr);
+    tree.setProperty ("locks", locks, nullptr);
+    tree.setProperty ("muted", muted.load(), nullptr);
+    tree.setProperty ("note", note.load(), nullptr);
+    tree.setProperty ("noteManual", noteManual.load(), nullptr);
+    tree.setProperty ("matchGate", matchGate.load(), nullptr);
+
+    tree.removeProperty (spectralScoreKey, nullptr);
+    if (auto program = programExchange.latestCopy())
+        tree.setProperty (spectralScoreKey, juce::var (encodeSpectralProgram (std::move (program))), nullptr);
+
+    removeAll (tree, sampleType);
+
+    if (auto xml = tree.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TessarinProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // The state belongs to the message thread; a host calling from elsewhere gets its block
+    // restored there, as soon as the message thread runs.
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->isThisTheMessageThread())
+    {
+        jassertfalse;
+        juce::MemoryBlock copy (data, data != nullptr && sizeInBytes > 0 ? static_cast<size_t> (sizeInBytes) : 0u);
+        juce::MessageManager::callAsync ([self = juce::WeakReference<TessarinProcessor> (this), copy]
+        {
+            if (auto* processor = self.get())
+                processor->setStateInformation (copy.getData(), static_cast<int> (copy.getSize()));
+        });
+        return;
+    }
+
+    auto tree = readStateBlock (data, sizeInBytes, parameters.state.getType());
+    if (! tree.isValid())
+        return;
+
+    std::shared_ptr<const qmx::SpectralProgram> program;
+    if (const auto* blob = tree[spectralScoreKey].getBinaryData())
+        program = decodeSpectralProgram (*blob);
+    tree.removeProperty (spectralScoreKey, nullptr);
+    removeAll (tree, sampleType);
+
+    setSourceAudio ({});
+    previewCacheValid = false;
+    previewRequest = previewStop;
+
+    const int gate = std::clamp (intOf (tree["matchGate"], defaultMatchGate), -1, maxMatchGate);
+    matchGate = gate;
+
+    auto table = getModTable();
+    table.slots.fill (qmx::ModSlot {});
+    table.activeCount = 0;
+    setModTable (table);
+    for (const auto& child : tree.getChildWithName (modulationType))
+    {
+        const int i = intOf (child["i"], -1);
+        if (i < 0 || i >= qmx::numModSlots)
+            continue;
+        auto& slot = table.slots[static_cast<size_t> (i)];
+        slot.source = intOf (child["src"], 0);
+        slot.dest = intOf (child["dst"], -1);
+        slot.amount = static_cast<float> (static_cast<double> (child.getProperty ("amt", 0.0)));
+        slot.bipolar = static_cast<bool> (child.getProperty ("bi", true));
+    }
+    table.activeCount = static_cast<int32_t> (std::count_if (table.slots.begin(), table.slots.end(), qmx::isLiveSlot));
+    setModTable (table);
+
+    keepCurrentForNonFiniteValues (tree, parameters);
+    parameters.replaceState (tree);
+
+    setSpectralProgram (std::move (program), reconstructionParam->load() > 0.5f);
+
+    if (tree.hasProperty ("patchName"))
+        patchName = tree["patchName"].toString();
+    const int presetCount = static_cast<int> (qmx::factoryPresets().size());
+    presetIndex = std::clamp (intOf (tree["presetIndex"], presetIndex), 0, std::max (0, presetCount - 1));
+    if (tree.hasProperty ("locks"))
+    {
+        const int locks = intOf (tree["locks"], 0);
+        for (int g = 0; g < numLockGroups; ++g)
+            setLockGroup (g, (locks >> g & 1) != 0);
+    }
+    muted = static_cast<bool> (tree.getProperty ("muted", false));
+    noteManual = static_cast<bool> (tree.getProperty ("noteManual", false));
+    note = std::clamp (intOf (tree["note"], defaultNote), 0, 127);
+
+    voiceResetRequest = true;
+}

@@ -1,0 +1,22 @@
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+juce::JUCEApplicationBase* noApplication() { return nullptr; }
+} // namespace
+
+// The kit's widgets need JUCE's message manager and a display, as they have in the instrument.
+int main (int argc, char** argv)
+{
+    testing::InitGoogleTest (&argc, argv);
+
+    // Run as a program of our own rather than as a plug-in: JUCE then sets up Xlib for threads
+    // and answers X errors itself (a bare server without a window manager lacks some atoms).
+    juce::JUCEApplicationBase::createInstance = &noApplication;
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    const int result = RUN_ALL_TESTS();
+    juce::DeletedAtShutdown::deleteAll();
+    return result;
+}

@@ -1,0 +1,258 @@
+#include "processor/SpectralBlob.h"
+#include "processor/TessarinProcessor.h"
+#include "PersistenceHelpers.h"
+
+#include <cmath>
+#include <thread>
+#include <gtest/gtest.h>
+
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+using namespace persistence_test;
+
+namespace
+{
+juce::MemoryBlock stateOf (TessarinProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+void restore (TessarinProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+}
+
+void setNormalised (TessarinProcessor& p, const char* id, float v)
+{
+    p.parameters.getParameter (id)->setValueNotifyingHost (v);
+}
+
+float normalised (TessarinProcessor& p, const char* id)
+{
+    return p.parameters.getParameter (id)->getValue();
+}
+
+// A processor with something in every part of the state.
+void makeRich (TessarinProcessor& p)
+{
+    setNormalised (p, "filter_cutoff", 0.41f);
+    setNormalised (p, "oscB_level", 0.6f);
+    setNormalised (p, "oscA_table", 5.0f / 11.0f);
+    setNormalised (p, "fx_delay_mix", 0.3f);
+    setNormalised (p, "fx_chorus_mix", 0.4f);
+    p.setModSlot (0, { 1, qmx::cp::filter_cutoff, 0.35f, true });
+    p.setModSlot (4, { 11, qmx::cp::oscA_shape, -0.5f, false });
+    p.setModSlot (15, { 7, qmx::cp::amp_s, 0.125f, true });
+    p.setSpectralProgram (makeProgram (20000, 57), false);
+    p.setLockGroup (1, true);
+    p.setLockGroup (4, true);
+    p.setMidiNote (57);
+    p.patchName = "Rich";
+    p.matchGate = 30000;
+}
+
+// The same MIDI through a freshly prepared processor: two notes and a release.
+std::vector<float> render (TessarinProcessor& p)
+{
+    p.setRateAndBufferSizeDetails (48000.0, 256);
+    p.prepareToPlay (48000.0, 256);
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (2, 256);
+    for (int b = 0; b < 60; ++b)
+    {
+        juce::MidiBuffer midi;
+        if (b == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 3);
+        if (b == 5)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 67, (juce::uint8) 80), 100);
+        if (b == 30)
+            midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            out.insert (out.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + 256);
+    }
+    return out;
+}
+
+bool allFinite (const std::vector<float>& v)
+{
+    return std::all_of (v.begin(), v.end(), [] (float x) { return std::isfinite (x); });
+}
+
+// The state's XML with `edit` applied, wrapped again.
+juce::MemoryBlock edited (const juce::MemoryBlock& state, const std::function<void (juce::XmlElement&)>& edit)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize()));
+    edit (*xml);
+    juce::MemoryBlock out;
+    juce::AudioProcessor::copyXmlToBinary (*xml, out);
+    return out;
+}
+
+juce::XmlElement* paramElement (juce::XmlElement& xml, const char* id)
+{
+    for (auto* child : xml.getChildWithTagNameIterator ("PARAM"))
+        if (child->getStringAttribute ("id") == id)
+            return child;
+    return nullptr;
+}
+} // namespace
+
+TEST (HostState, RichStateRoundTripsByteExactAndSoundsTheSame)
+{
+    TessarinProcessor original;
+    makeRich (original);
+    const auto saved = stateOf (original);
+    EXPECT_EQ (stateOf (original), saved) << "saving twice gives the same bytes";
+
+    TessarinProcessor fresh;
+    restore (fresh, saved);
+    EXPECT_EQ (stateOf (fresh), saved);
+    restore (fresh, saved);
+    EXPECT_EQ (stateOf (fresh), saved) << "restoring twice duplicates nothing";
+
+    EXPECT_EQ (fresh.getModTable(), original.getModTable());
+    EXPECT_EQ (encodeSpectralProgram (fresh.programExchange.latestCopy()), encodeSpectralProgram (original.programExchange.latestCopy()));
+    EXPECT_EQ (fresh.patchName, "Rich");
+    EXPECT_TRUE (fresh.isLockGroupOn (1) && fresh.isLockGroupOn (4) && ! fresh.isLockGroupOn (0));
+    EXPECT_EQ (fresh.note.load(), 57);
+    EXPECT_TRUE (fresh.noteManual.load());
+    EXPECT_EQ (fresh.matchGate.load(), 30000);
+
+    const auto before = render (original);
+    const auto after = render (fresh);
+    ASSERT_EQ (before.size(), after.size());
+    EXPECT_EQ (std::memcmp (before.data(), after.data(), before.size() * sizeof (float)), 0) << "same MIDI, same bits";
+    EXPECT_TRUE (std::any_of (before.begin(), before.end(), [] (float x) { return std::abs (x) > 1e-3f; }));
+}
+
+TEST (HostState, RefusedBlocksChangeNothing)
+{
+    TessarinProcessor p;
+    makeRich (p);
+    const auto saved = stateOf (p);
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, static_cast<int> (saved.getSize()) - 9);
+
+    struct Case { const char* name; juce::MemoryBlock block; };
+    const Case cases[] = {
+        { "empty", {} },
+        { "wrong magic", [&] { auto b = saved; static_cast<char*> (b.getData())[1] = 'X'; return b; }() },
+        { "cut inside the header", juce::MemoryBlock (saved.getData(), 6) },
+        { "cut inside the XML", juce::MemoryBlock (saved.getData(), saved.getSize() / 2) },
+        { "foreign root tag", wrapXml (text.replace ("OrvantaSylvern", "OtherSynth")) },
+        { "deep nesting", wrapXml (text.replace ("<MODULATION>", juce::String::repeatedString ("<a>", 20000) + "<MODULATION>")) },
+        { "instruction inside", wrapXml (text.replace ("<MODULATION>", "<?x?><MODULATION>")) },
+        { "over 64 MiB", [] { juce::MemoryBlock b (70u << 20, true); const juce::uint32 h[] = { 0x21324356u, 70u << 20 }; b.copyFrom (h, 0, 8); return b; }() },
+    };
+    for (const auto& c : cases)
+    {
+        restore (p, c.block);
+        EXPECT_EQ (stateOf (p), saved) << c.name;
+    }
+}
+
+TEST (HostState, SingleValuesAreClampedDefaultedOrKept)
+{
+    TessarinProcessor source;
+    makeRich (source);
+    const auto saved = stateOf (source);
+    using X = juce::XmlElement;
+    struct Case
+    {
+        const char* name;
+        std::function<void (X&)> edit;
+        std::function<bool (TessarinProcessor&)> holds;
+    };
+    const Case cases[] = {
+        { "gate 200000", [] (X& x) { x.setAttribute ("matchGate", 200000); }, [] (TessarinProcessor& p) { return p.matchGate == 99840; } },
+        { "gate -5", [] (X& x) { x.setAttribute ("matchGate", -5); }, [] (TessarinProcessor& p) { return p.matchGate == -1; } },
+        { "no gate", [] (X& x) { x.removeAttribute ("matchGate"); }, [] (TessarinProcessor& p) { return p.matchGate == 44100; } },
+        { "note 300", [] (X& x) { x.setAttribute ("note", 300); }, [] (TessarinProcessor& p) { return p.note == 127; } },
+        { "no note", [] (X& x) { x.removeAttribute ("note"); x.removeAttribute ("noteManual"); },
+          [] (TessarinProcessor& p) { return p.note == 60 && ! p.noteManual; } },
+        { "note as huge text", [] (X& x) { x.setAttribute ("note", "1e300"); }, [] (TessarinProcessor& p) { return p.note == 127; } },
+        { "preset 99", [] (X& x) { x.setAttribute ("presetIndex", 99); }, [] (TessarinProcessor& p) { return p.presetIndex == 11; } },
+        { "preset -3", [] (X& x) { x.setAttribute ("presetIndex", -3); }, [] (TessarinProcessor& p) { return p.presetIndex == 0; } },
+        { "no patch name", [] (X& x) { x.removeAttribute ("patchName"); }, [] (TessarinProcessor& p) { return p.patchName == "kept"; } },
+        { "no locks", [] (X& x) { x.removeAttribute ("locks"); }, [] (TessarinProcessor& p) { return p.isLockGroupOn (6) && ! p.isLockGroupOn (1); } },
+        { "no program", [] (X& x) { x.removeAttribute ("base64:spectralScore"); },
+          [] (TessarinProcessor& p) { return ! p.programPresent && p.getModTable().activeCount == 3; } },
+        { "crafted program size", [] (X& x) { x.setAttribute ("base64:spectralScore", "2000000000.AAAA"); },
+          [] (TessarinProcessor& p) { return ! p.programPresent && p.patchName == "Rich"; } },
+        { "negative program size", [] (X& x) { x.setAttribute ("base64:spectralScore", "-1."); },
+          [] (TessarinProcessor& p) { return ! p.programPresent && p.note == 57; } },
+        { "undecodable program", [] (X& x) { x.setAttribute ("base64:spectralScore", "4.ABCDEF"); },
+          [] (TessarinProcessor& p) { return ! p.programPresent && p.matchGate == 30000; } },
+        { "no modulation", [] (X& x) { x.removeChildElement (x.getChildByName ("MODULATION"), true); },
+          [] (TessarinProcessor& p) { return p.getModTable() == qmx::ModTable {}; } },
+        { "slots out of range, twice, hostile", [] (X& x)
+          {
+              auto* m = x.getChildByName ("MODULATION");
+              m->deleteAllChildElements();
+              const char* slots[] = { R"(<SLOT i="16" src="1" dst="1" amt="0.5"/>)", R"(<SLOT i="2" src="1" dst="3" amt="0.5"/>)",
+                                      R"(<SLOT i="2" src="20" dst="40" amt="3"/>)", R"(<SLOT i="3" src="2" dst="4" amt="nan"/>)",
+                                      R"(<SLOT src="2" dst="4" amt="0.5"/>)", R"(<SLOT i="5" src="4"/>)" };
+              for (auto* s : slots)
+                  m->addChildElement (juce::parseXML (s).release());
+          },
+          [] (TessarinProcessor& p)
+          {
+              const auto t = p.getModTable();
+              return t.slots[2] == qmx::ModSlot { 14, 29, 1.0f, true } && t.slots[3] == qmx::ModSlot { 2, 4, 0.0f, true }
+                     && t.slots[5] == qmx::ModSlot { 4, -1, 0.0f, true } && t.slots[0] == qmx::ModSlot {} && t.activeCount == 1;
+          } },
+        { "NaN delay time", [] (X& x) { paramElement (x, "fx_delay_time")->setAttribute ("value", "nan"); },
+          [] (TessarinProcessor& p) { return std::abs (normalised (p, "fx_delay_time") - 0.8f) < 1e-6f; } },
+        { "infinite LFO 2 to amp", [] (X& x) { paramElement (x, "lfo2_to_amp")->setAttribute ("value", "-inf"); },
+          [] (TessarinProcessor& p) { return std::abs (normalised (p, "lfo2_to_amp") - 0.7f) < 1e-6f; } },
+        { "root tag in other case", [] (X& x) { x.setTagName ("orvantasylvern"); },
+          [] (TessarinProcessor& p) { return p.patchName == "Rich" && p.getModTable().activeCount == 3; } },
+    };
+    for (const auto& c : cases)
+    {
+        TessarinProcessor p;
+        p.patchName = "kept";
+        p.setLockGroup (6, true);
+        setNormalised (p, "fx_delay_time", 0.8f);
+        setNormalised (p, "lfo2_to_amp", 0.7f);
+        restore (p, edited (saved, c.edit));
+        EXPECT_TRUE (c.holds (p)) << c.name;
+        EXPECT_TRUE (std::isfinite (normalised (p, "fx_delay_time")) && std::isfinite (normalised (p, "lfo2_to_amp"))) << c.name;
+    }
+}
+
+TEST (HostState, NonFiniteValuesNeverReachTheSound)
+{
+    TessarinProcessor p;
+    setNormalised (p, "fx_delay_mix", 0.5f);
+    auto state = edited (stateOf (p), [] (juce::XmlElement& x)
+    {
+        for (const char* id : { "fx_delay_time", "lfo2_to_amp", "filter_cutoff", "output" })
+            paramElement (x, id)->setAttribute ("value", "nan");
+    });
+    restore (p, state);
+    EXPECT_TRUE (allFinite (render (p)));
+}
+
+TEST (HostState, RestoreFromAnotherThreadRunsOnTheMessageThread)
+{
+    TessarinProcessor source;
+    source.patchName = "From afar";
+    const auto saved = stateOf (source);
+
+    TessarinProcessor p;
+#if ! JUCE_DEBUG // a debug build stops at the assertion that says the host misbehaves
+    std::thread host ([&] { restore (p, saved); });
+    host.join();
+    EXPECT_EQ (p.patchName, "Init") << "nothing is touched from the host's thread";
+    for (int i = 0; i < 100 && p.patchName != "From afar"; ++i)
+        juce::detail::dispatchNextMessageOnSystemQueue (true);
+    EXPECT_EQ (p.patchName, "From afar");
+#endif
+}

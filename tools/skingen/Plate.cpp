@@ -1,0 +1,398 @@
+#include "Plate.h"
+
+#include "Keys.h"
+#include "PanelGeometry.h"
+
+namespace skingen
+{
+namespace
+{
+using namespace panel;
+constexpr float pi = juce::MathConstants<float>::pi;
+
+const Colour legendDark { palette::ink };
+const Colour legendSoft { 0xff55605d };
+const Colour chassisLegend { 0xff8a9a9c };
+const Colour dimTicks { 0xff6c726e };
+
+void caption (Graphics& g, const juce::String& text, Rect box, juce::Justification just = juce::Justification::centred,
+              float size = 13.0f)
+{
+    engrave (g, text, box, font (1, size, 0.08f), legendSoft, just, true);
+}
+
+void chassisCaption (Graphics& g, const juce::String& text, Rect box, juce::Justification just = juce::Justification::centredLeft,
+                     Colour colour = chassisLegend, float size = 13.0f)
+{
+    engrave (g, text, box, font (1, size, 0.1f), colour, just, false);
+}
+
+// A horizontal seam between two chassis panels: a dark groove with a light lip below.
+void seam (Graphics& g, float y, float x0, float x1)
+{
+    g.setColour (Colour (0xff030405));
+    g.fillRect (x0, y, x1 - x0, 1.5f);
+    g.setColour (palette::chassisEdge);
+    g.fillRect (x0, y + 1.5f, x1 - x0, 1.0f);
+}
+
+void sectionTitle (Graphics& g, const juce::String& text, float x, float width)
+{
+    engrave (g, text, { x, 516, width, 28 }, font (2, 16.0f, 0.14f), legendDark, juce::Justification::centredLeft, true);
+}
+
+void knobWithCaption (Graphics& g, const Knob& k, bool captionAbove)
+{
+    const auto c = k.bounds.getCentre();
+    tickRing (g, c, k.big, dimTicks, false);
+    knobBody (g, c, k.big);
+    lightWell (g, k.value);
+    if (captionAbove)
+        caption (g, k.caption, { c.x - 60.0f, k.bounds.getY() - (k.big ? 26.0f : 24.0f), 120.0f, 16.0f });
+}
+
+void barWithCaption (Graphics& g, const Bar& b, float captionX)
+{
+    barTrack (g, b.track);
+    lightWell (g, b.value);
+    caption (g, b.caption, { captionX, b.value.getY(), b.track.getX() - captionX - 6.0f, b.value.getHeight() },
+             juce::Justification::centredLeft, 12.5f);
+}
+
+void faceplate (Graphics& g)
+{
+    const auto face = rounded (pageArea, 4.0f);
+    softShadow (g, face, Colour (0xe0000000), 5.0f, { 0.0f, 3.0f });
+    fillVertical (g, face, palette::plateTop, palette::plateBottom);
+    // Bevel: a bright top edge and a darker lower edge.
+    g.setColour (Colour (0x90ffffff));
+    g.fillRect (pageArea.getX() + 4.0f, pageArea.getY() + 0.5f, pageArea.getWidth() - 8.0f, 1.0f);
+    g.setColour (Colour (0x40000000));
+    g.fillRect (pageArea.getX() + 4.0f, pageArea.getBottom() - 1.5f, pageArea.getWidth() - 8.0f, 1.0f);
+    // The header band where the section titles sit.
+    g.setColour (Colour (0x14000000));
+    g.fillRect (pageArea.getX() + 1.0f, 512.0f, pageArea.getWidth() - 2.0f, 36.0f);
+    g.setColour (Colour (0x30000000));
+    g.fillRect (pageArea.getX() + 8.0f, 548.0f, pageArea.getWidth() - 16.0f, 0.75f);
+    g.setColour (Colour (0x80ffffff));
+    g.fillRect (pageArea.getX() + 8.0f, 548.75f, pageArea.getWidth() - 16.0f, 0.75f);
+}
+
+void divider (Graphics& g, float x, float y0 = 556.0f, float y1 = 876.0f)
+{
+    g.setColour (Colour (0x30000000));
+    g.fillRect (x, y0, 0.75f, y1 - y0);
+    g.setColour (Colour (0x80ffffff));
+    g.fillRect (x + 0.75f, y0, 0.75f, y1 - y0);
+}
+
+void hLine (Graphics& g, float x0, float x1, float y)
+{
+    g.setColour (Colour (0x30000000));
+    g.fillRect (x0, y, x1 - x0, 0.75f);
+    g.setColour (Colour (0x80ffffff));
+    g.fillRect (x0, y + 0.75f, x1 - x0, 0.75f);
+}
+
+void synthPage (Graphics& g)
+{
+    sectionTitle (g, "OSC A", 50, 160);
+    sectionTitle (g, "OSC B", 309, 160);
+    sectionTitle (g, "SUB", 568, 120);
+    sectionTitle (g, "FILTER", 801, 200);
+    sectionTitle (g, "ENVELOPES", 1102, 170);
+    sectionTitle (g, "LFO", 1348, 150);
+    for (float x : { 285.5f, 544.5f, 777.5f, 1078.5f, 1324.5f })
+        divider (g, x);
+
+    for (int lamp : { 0, 1, 2, 3, 5 })
+        led (g, lampCentre (lamp), 5.0f, palette::jade, false);
+    for (int group = 0; group < 7; ++group)
+        drawLockPad (g, lockKey (group), false);
+
+    for (const auto& t : tableFields)
+        darkWindow (g, t);
+    for (const auto& k : synthKnobs())
+        knobWithCaption (g, k, true);
+    for (const auto& e : envelopeGraphs)
+        darkWindow (g, e);
+    for (const auto& v : envelopeValues())
+        lightWell (g, v);
+    lightWell (g, semiField);
+
+    caption (g, "VOICES", { 50, 843, 56, 28 }, juce::Justification::centredLeft, 12.5f);
+    caption (g, "AMP", { 1098, 557, 120, 18 }, juce::Justification::centredLeft);
+    caption (g, "FILTER", { 1098, 697, 120, 18 }, juce::Justification::centredLeft);
+    caption (g, "INTERVAL", { 339, 871, 76, 12 }, juce::Justification::centred, 12.0f);
+
+    // NOISE: a sub-section below the sub oscillator.
+    hLine (g, 568, 754, 772);
+    engrave (g, "NOISE", { 568, 779, 120, 22 }, font (2, 14.0f, 0.14f), legendDark, juce::Justification::centredLeft, true);
+    hLine (g, 1102, 1305, 838);
+
+    const auto bars = synthBars();
+    for (size_t i = 0; i < bars.size(); ++i)
+    {
+        const auto& b = bars[i];
+        const float captionX = i < 2 ? 568.0f : (i == 2 ? 1098.0f : 1348.0f);
+        barWithCaption (g, b, captionX);
+    }
+    for (const auto& f : keyFamilies())
+        if (f.synthPage)
+            for (int i = 0; i < (int) f.keys.size(); ++i)
+            {
+                keyWell (g, f.keys[(size_t) i], true);
+                drawKey (g, f, i, KeyState::rest);
+            }
+}
+
+void modPage (Graphics& g)
+{
+    sectionTitle (g, "MACROS", 50, 200);
+    sectionTitle (g, "MODULATION MATRIX", 354, 300);
+    divider (g, 330.5f);
+    for (const auto& k : macroKnobs())
+    {
+        knobWithCaption (g, k, false);
+        caption (g, k.caption, { k.value.getX(), k.bounds.getY() - 26.0f, k.value.getWidth(), 16.0f });
+    }
+    for (int column = 0; column < 2; ++column)
+    {
+        const int s0 = column * 8;
+        caption (g, "SOURCE", { modSource (s0).getX(), 556, 178, 18 }, juce::Justification::centredLeft, 12.0f);
+        caption (g, "DESTINATION", { modDest (s0).getX(), 556, 210, 18 }, juce::Justification::centredLeft, 12.0f);
+        caption (g, "AMOUNT", { modBar (s0).getX(), 556, 162, 18 }, juce::Justification::centredLeft, 12.0f);
+    }
+    divider (g, 964.5f);
+    for (int s = 0; s < 16; ++s)
+    {
+        const auto src = modSource (s);
+        engrave (g, juce::String (s + 1), { src.getX() - 30.0f, src.getY(), 24.0f, src.getHeight() }, font (2, 13.0f, 0.04f),
+                 legendSoft, juce::Justification::centredRight, true);
+        lightWell (g, src);
+        lightWell (g, modDest (s));
+        barTrack (g, modBar (s));
+        // A centre mark: the bar is bipolar.
+        const auto bar = modBar (s);
+        g.setColour (Colour (0x80404a48));
+        g.fillRect (bar.getCentreX() - 0.5f, bar.getY() - 4.0f, 1.0f, 3.0f);
+        lightWell (g, modAmount (s));
+    }
+}
+
+void fxPage (Graphics& g)
+{
+    const char* titles[] = { "CHORUS", "DELAY", "REVERB" };
+    for (int s = 0; s < 3; ++s)
+    {
+        sectionTitle (g, titles[s], fxSection (s).getX() + 4.0f, 200);
+        darkWindow (g, fxSection (s), 4.0f);
+    }
+    divider (g, 541.5f);
+    divider (g, 1056.5f);
+    for (int k = 0; k < 9; ++k)
+    {
+        knobWithCaption (g, { fxKnob (k), fxValue (k), true, fxCaptions[k] }, true);
+    }
+}
+
+void traceGlass (Graphics& g)
+{
+    // Housing.
+    const auto housing = rounded (traceArea, 6.0f);
+    softShadow (g, housing, Colour (0xc0000000), 4.0f, { 0.0f, 2.0f });
+    fillVertical (g, housing, Colour (0xff1d2428), Colour (0xff0d1113));
+    g.setColour (Colour (0x22ffffff));
+    g.drawRoundedRectangle (traceArea.reduced (0.5f), 6.0f, 1.0f);
+
+    darkWindow (g, traceField.expanded (4.0f), 3.0f);
+    darkWindow (g, traceProfile.expanded (4.0f), 3.0f);
+
+    // Mel gridlines where the trace puts 100 Hz, 1 kHz and 10 kHz, with their legends.
+    const struct
+    {
+        float hz;
+        const char* text;
+    } lines[] = { { 100.0f, "100" }, { 1000.0f, "1k" }, { 10000.0f, "10k" } };
+    for (const auto& l : lines)
+        for (const auto& f : { traceField, traceProfile })
+        {
+            const float y = hzToY (l.hz, traceField);
+            g.setColour (Colour (0x2679f8c2));
+            g.fillRect (f.getX(), y - 0.5f, f.getWidth(), 1.0f);
+            if (f == traceField)
+                chassisCaption (g, l.text, { traceArea.getX() + 2.0f, y - 8.0f, 32.0f, 16.0f },
+                                juce::Justification::centredRight, Colour (0xff6f8287), 12.0f);
+        }
+    // Time ticks every half second along the bottom edge: frame i has its centre at (1024 + 512 i) / 44100 s.
+    for (int half = 1; half <= 4; ++half)
+    {
+        const float t = 0.5f * (float) half;
+        const float frame = (t * 44100.0f - 1024.0f) / 512.0f;
+        const float x = traceField.getX() + frame * traceField.getWidth() / 191.0f;
+        g.setColour (Colour (0x1479f8c2));
+        g.fillRect (x - 0.5f, traceField.getY(), 1.0f, traceField.getHeight());
+        const juce::String label = juce::String (t, half % 2 ? 1 : 0) + " s";
+        chassisCaption (g, label, { x - 30.0f, traceField.getBottom() + 7.0f, 60.0f, 16.0f }, juce::Justification::centred,
+                        Colour (0xff6f8287), 12.0f);
+    }
+    chassisCaption (g, "THE TRACE", { traceField.getX(), 129.0f, 200.0f, 20.0f }, juce::Justification::centredLeft,
+                    Colour (0xffb9c7c4), 14.0f);
+    // Legend: the sample is the rose field, the rebuild the jade contours.
+    g.setColour (palette::rose);
+    g.fillRoundedRectangle (620.0f, 134.0f, 12.0f, 10.0f, 2.0f);
+    chassisCaption (g, "SAMPLE", { 638, 129, 70, 20 }, juce::Justification::centredLeft, Colour (0xffc9a2b2), 12.0f);
+    g.setColour (Colour (0xff3bf3b6));
+    g.fillRect (712.0f, 138.5f, 14.0f, 2.0f);
+    chassisCaption (g, "REBUILD", { 732, 129, 80, 20 }, juce::Justification::centredLeft, Colour (0xff9fd8c3), 12.0f);
+    chassisCaption (g, "BANDS", { traceProfile.getX(), 129.0f, 140.0f, 20.0f }, juce::Justification::centredLeft,
+                    Colour (0xffb9c7c4), 14.0f);
+}
+
+void topStrip (Graphics& g)
+{
+    // Wordmark: engraved and inlaid with a jade hairline.
+    engrave (g, "SYLVERN", { 40, 30, 220, 40 }, font (2, 38.0f, 0.16f), Colour (0xffe4ebe8), juce::Justification::centredLeft, false);
+    g.setGradientFill (juce::ColourGradient (palette::jade.withAlpha (0.9f), 40.0f, 0.0f, palette::jade.withAlpha (0.0f), 250.0f, 0.0f, false));
+    g.fillRect (41.0f, 73.0f, 200.0f, 1.5f);
+    chassisCaption (g, juce::String::fromUTF8 ("WAVETABLE  \xc2\xb7  SOUND MATCHING"), { 40, 78, 220, 14 }, juce::Justification::centredLeft,
+                    Colour (0xff7a8c8f), 12.0f);
+
+    darkWindow (g, presetName, 4.0f);
+    chassisCaption (g, "PRESET", { presetName.getX(), 14.0f, 120.0f, 14.0f }, juce::Justification::centredLeft, chassisLegend, 12.0f);
+    chassisCaption (g, "FILE", { 1001, 9, 160, 14 }, juce::Justification::centredLeft, chassisLegend, 12.0f);
+    chassisCaption (g, "WINDOW SIZE  %", { 1337, 75, 220, 14 }, juce::Justification::centred, chassisLegend, 12.0f);
+}
+
+void rightColumn (Graphics& g)
+{
+    const Rect column { 985, 125, 578, 361 };
+    const auto housing = rounded (column, 6.0f);
+    softShadow (g, housing, Colour (0xa0000000), 4.0f, { 0.0f, 2.0f });
+    fillVertical (g, housing, Colour (0xff181e21), Colour (0xff0e1214));
+    g.setColour (Colour (0x1effffff));
+    g.drawRoundedRectangle (column.reduced (0.5f), 6.0f, 1.0f);
+
+    chassisCaption (g, "SOURCE", { 997, 137, 200, 20 }, juce::Justification::centredLeft, Colour (0xffc9a2b2), 14.0f);
+    darkWindow (g, sampleField);
+    darkWindow (g, noteValue);
+    darkWindow (g, specimen);
+    chassisCaption (g, "SEARCH DEPTH", { 1259, 280, 292, 16 }, juce::Justification::centredRight, chassisLegend, 12.0f);
+    chassisCaption (g, "RESULT", { 997, 346, 200, 18 }, juce::Justification::centredLeft, Colour (0xffb9c7c4), 14.0f);
+    darkWindow (g, matchReadout);
+    barTrack (g, lossMeter, false);
+    for (int i = 0; i < 3; ++i)
+        darkWindow (g, bandBars[i], 2.5f);
+    const char* bands[] = { "LOW", "MID", "HIGH" };
+    for (int i = 0; i < 3; ++i)
+        chassisCaption (g, bands[i], { bandBars[i].getX() - 44.0f, 449.0f, 40.0f, 32.0f }, juce::Justification::centredRight,
+                        chassisLegend, 12.0f);
+    chassisCaption (g, "BAND DIFFERENCE", { 997, 449, 200, 32 }, juce::Justification::centredLeft, chassisLegend, 12.0f);
+}
+
+void keyboardRow (Graphics& g)
+{
+    // The key bed.
+    const auto bed = keyboardArea.expanded (6.0f, 5.0f).withTrimmedBottom (-4.0f);
+    darkWindow (g, bed, 4.0f);
+    for (int note = 12; note < 84; ++note)
+        if (! sv::ui::layout::keyImages[(size_t) (note - 12)].black)
+            drawPianoKey (g, note, false);
+    for (int note = 12; note < 84; ++note)
+        if (sv::ui::layout::keyImages[(size_t) (note - 12)].black)
+            drawPianoKey (g, note, false);
+    // A felt strip over the keys' back ends.
+    g.setGradientFill (juce::ColourGradient (Colour (0xff1a0f14), 0.0f, 897.0f, Colour (0xff2a141d), 0.0f, 902.0f, false));
+    g.fillRect (keyboardArea.getX(), 897.0f, keyboardArea.getWidth(), 4.0f);
+    for (int octave = 0; octave < 6; ++octave)
+        chassisCaption (g, "C" + juce::String (octave), { 38.0f + (float) octave * 7.0f * 928.0f / 42.0f + 2.0f, 987.0f, 30.0f, 12.0f },
+                        juce::Justification::centredLeft, Colour (0xff6f8287), 12.0f);
+
+    darkWindow (g, voicesField);
+    for (const auto& v : performanceValues)
+        darkWindow (g, v);
+    chassisCaption (g, "VOICES", { voicesField.getX(), 913, 84, 14 }, juce::Justification::centredLeft, chassisLegend, 12.0f);
+    chassisCaption (g, "OUTPUT", { 1089, 913, 100, 14 }, juce::Justification::centredLeft, chassisLegend, 12.0f);
+    chassisCaption (g, "PLAY", { 1197, 913, 172, 14 }, juce::Justification::centredLeft, chassisLegend, 12.0f);
+    chassisCaption (g, "GLIDE", { 1377, 913, 84, 14 }, juce::Justification::centredLeft, chassisLegend, 12.0f);
+    chassisCaption (g, "BEND", { 1469, 913, 74, 14 }, juce::Justification::centredLeft, chassisLegend, 12.0f);
+}
+
+void footer (Graphics& g)
+{
+    // Maker mark: a ring cut by a wave, and the maker's name.
+    const Point c { 62, 1046 };
+    g.setColour (Colour (0xff9aa9ab));
+    g.drawEllipse (c.x - 15.0f, c.y - 15.0f, 30.0f, 30.0f, 2.0f);
+    juce::Path wave;
+    wave.startNewSubPath (c.x - 11.0f, c.y);
+    for (int i = 1; i <= 24; ++i)
+    {
+        const float u = (float) i / 24.0f;
+        wave.lineTo (c.x - 11.0f + 22.0f * u, c.y - 6.0f * std::sin (2.0f * pi * u) * (1.0f - 0.4f * u));
+    }
+    g.setColour (palette::jade.withAlpha (0.85f));
+    g.strokePath (wave, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    chassisCaption (g, "ORVANTA", { 86, 1030, 150, 20 }, juce::Justification::centredLeft, Colour (0xffd0d8d6), 16.0f);
+    chassisCaption (g, "AUDIO INSTRUMENTS", { 86, 1049, 150, 14 }, juce::Justification::centredLeft, Colour (0xff7a8c8f), 12.0f);
+
+    darkWindow (g, hintBar, 4.0f);
+
+    // The version badge: a small light plate riveted to the chassis; its text is the interface's.
+    const auto badge = rounded (versionBadge.reduced (8.0f, 12.0f), 4.0f);
+    softShadow (g, badge, Colour (0xc0000000), 3.0f, { 0.0f, 2.0f });
+    fillVertical (g, badge, palette::plateTop, palette::plateBottom);
+    g.setColour (Colour (0x90ffffff));
+    g.fillRect (versionBadge.getX() + 12.0f, versionBadge.getY() + 10.5f, versionBadge.getWidth() - 24.0f, 1.0f);
+    for (float x : { versionBadge.getX() + 16.0f, versionBadge.getRight() - 16.0f })
+    {
+        g.setColour (Colour (0xff8d928e));
+        g.fillEllipse (x - 2.5f, versionBadge.getCentreY() - 2.5f, 5.0f, 5.0f);
+        g.setColour (Colour (0x80ffffff));
+        g.fillEllipse (x - 1.5f, versionBadge.getCentreY() - 2.0f, 2.0f, 1.5f);
+    }
+}
+} // namespace
+
+void drawChassis (Graphics& g)
+{
+    g.setGradientFill (juce::ColourGradient (palette::chassisTop, 0.0f, 0.0f, palette::chassisBottom, 0.0f, surface.getHeight(), false));
+    g.fillRect (surface);
+    // Panel seams between the strips.
+    seam (g, 108.0f, 12.0f, surface.getWidth() - 12.0f);
+    seam (g, 996.0f, 12.0f, surface.getWidth() - 12.0f);
+    g.setColour (palette::chassisEdge);
+    g.drawRect (surface.reduced (1.0f), 1.0f);
+    for (const Point p : { Point (14, 14), Point (1583, 14), Point (14, 1089), Point (1583, 1089), Point (14, 552), Point (1583, 552) })
+        screw (g, p);
+}
+
+void drawPageArea (Graphics& g, int page)
+{
+    faceplate (g);
+    if (page == 0)
+        synthPage (g);
+    else if (page == 1)
+        modPage (g);
+    else
+        fxPage (g);
+}
+
+void drawPlate (Graphics& g)
+{
+    drawChassis (g);
+    topStrip (g);
+    traceGlass (g);
+    rightColumn (g);
+    drawPageArea (g, 0);
+    keyboardRow (g);
+    footer (g);
+    for (const auto& f : keyFamilies())
+        if (! f.synthPage)
+            for (int i = 0; i < (int) f.keys.size(); ++i)
+            {
+                keyWell (g, f.keys[(size_t) i], false);
+                drawKey (g, f, i, KeyState::rest);
+            }
+}
+} // namespace skingen

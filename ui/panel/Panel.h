@@ -62,7 +62,7 @@ public:
     // ---- menus and choosers reached from the controls
     void showMainMenu();
     void showPresetMenu();
-    void showTableMenu (int discreteIndex);
+    void showTableMenu (qmx::DParam parameter);
     void showSourceMenu (int slot);
     void showDestMenu (int slot);
     void choosePatchFile (bool save);

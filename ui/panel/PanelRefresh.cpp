@@ -218,6 +218,13 @@ void Panel::updateFromProcessor()
         }
     }
 
+    // 13. The trace's pictures and analysis state; its band bars follow them.
+    if (trace.pollProcessor())
+    {
+        trace.repaint();
+        repaintArea (layout::rect (layout::bandBars[0]).getUnion (layout::rect (layout::bandBars[2])).expanded (8.0f));
+    }
+
     // 14. The voice count moves without any parameter.
     repaintArea (layout::rect (layout::voicesField));
 }

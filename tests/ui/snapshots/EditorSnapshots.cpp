@@ -136,8 +136,9 @@ void checkEmptyTrace (const juce::Image& shot)
 }
 
 // A trace with a sample: where the sample's picture is near the top of its level range the field
-// shows its colours, where it is at the bottom the dark glass; a few cells under the lines drawn over
-// the field (contours, cutoff curve, handles) are allowed.
+// shows its colours, where it is at the bottom the dark glass. The lines drawn over the field hug
+// the sample's loud partials (the rebuild's contours) or cross the field (the cutoff curve), so some
+// cells under them are allowed.
 void checkSampleTrace (const juce::Image& shot, const std::vector<float>& mel)
 {
     const auto range = sv::ui::Trace::levelRange (mel);
@@ -166,7 +167,7 @@ void checkSampleTrace (const juce::Image& shot, const std::vector<float>& mel)
                 glass += isDarkGlass (c) ? 1 : 0;
             }
         }
-    check (loud >= 20 && coloured >= loud * 8 / 10,
+    check (loud >= 20 && coloured >= loud / 2,
            "the trace shows the sample's colours where it has energy (" + juce::String (coloured) + " of " + juce::String (loud) + " cells)");
     check (quiet >= 200 && glass >= quiet * 8 / 10,
            "the trace shows the dark glass where the sample has none (" + juce::String (glass) + " of " + juce::String (quiet) + " cells)");
@@ -280,6 +281,13 @@ int main (int argc, char** argv)
         check (mel.size() == (size_t) qmx::melPictureSize, "the engine holds the sample's picture");
         if (mel.size() == (size_t) qmx::melPictureSize)
         {
+            // The rebuild drawn over it, as the panel's refresh asks for it.
+            const int published = processor.rebuildPreview.melGeneration.load();
+            processor.rebuildPreview.request (processor.getPatch(), processor.note.load(), nullptr);
+            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+            while (juce::Time::getMillisecondCounter() < deadline && processor.rebuildPreview.melGeneration.load() == published)
+                pump (20);
+
             const auto traced = snapshot (editor);
             save (traced, folder.getChildFile ("trace.png"));
             checkSampleTrace (traced, mel);

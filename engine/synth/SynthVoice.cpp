@@ -3,6 +3,7 @@
 #include "engine/dsp/Clamp.h"
 #include "engine/dsp/CpuFeatures.h"
 #include "engine/dsp/FloatLanes.h"
+#include "engine/dsp/Tanh.h"
 #include "engine/synth/OscillatorLanes.h"
 #include "engine/synth/SpectralProgram.h"
 #include "engine/synth/WavetableBank.h"
@@ -672,9 +673,31 @@ SynthVoice::Frame SynthVoice::tick()
 // needed once.
 [[gnu::always_inline]] inline void SynthVoice::saturate (PreFilter& x)
 {
-    const float left = std::tanh (x.left) * x.makeup;
-    x.right = bitsOf (x.right) == bitsOf (x.left) ? left : std::tanh (x.right) * x.makeup;
+    const float left = fastTanh (x.left) * x.makeup;
+    x.right = bitsOf (x.right) == bitsOf (x.left) ? left : fastTanh (x.right) * x.makeup;
     x.left = left;
+}
+
+// The saturation of a whole stretch, both channels in vector lanes: the same bits as saturate on
+// every tick (tanh of equal inputs is equal).
+[[gnu::always_inline]] inline void SynthVoice::saturateStretch (PreFilter* pre, int ticks)
+{
+    alignas (32) std::array<float, 4 * decimationChunk> values;
+    for (int k = 0; k < ticks; ++k)
+    {
+        values[static_cast<size_t> (k)] = pre[k].left;
+        values[static_cast<size_t> (ticks + k)] = pre[k].right;
+    }
+    int i = 0;
+    for (; i + 4 <= 2 * ticks; i += 4)
+        store4 (values.data() + i, fastTanh4 (load4 (values.data() + i)));
+    for (; i < 2 * ticks; ++i)
+        values[static_cast<size_t> (i)] = fastTanh (values[static_cast<size_t> (i)]);
+    for (int k = 0; k < ticks; ++k)
+    {
+        pre[k].left = values[static_cast<size_t> (k)] * pre[k].makeup;
+        pre[k].right = values[static_cast<size_t> (ticks + k)] * pre[k].makeup;
+    }
 }
 
 // With mono set only the left channel's filter runs and the right output repeats the left; the
@@ -843,6 +866,7 @@ template <bool mono>
     const Pipeline::Stretch& sat = pipe.sat;
     const Pipeline::Stretch& fil = pipe.fil;
     skipUnreadLfos (syn.ticks);
+    saturateStretch (sat.pre, sat.ticks);
     uint32_t differences = 0;
     auto filterTick = [&] (int k)
     {
@@ -856,7 +880,6 @@ template <bool mono>
         {
             syn.pre[k] = synthesise();
             differences |= bitsOf (syn.pre[k].left) ^ bitsOf (syn.pre[k].right);
-            saturate (sat.pre[k]);
             filterTick (k);
         }
     }
@@ -870,8 +893,6 @@ template <bool mono>
                 syn.pre[k] = synthesise();
                 differences |= bitsOf (syn.pre[k].left) ^ bitsOf (syn.pre[k].right);
             }
-            if (k < sat.ticks)
-                saturate (sat.pre[k]);
             if (k < fil.ticks)
                 filterTick (k);
         }

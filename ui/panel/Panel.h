@@ -4,6 +4,9 @@
 // the read-outs, the keyboard and the status line, refreshed from the processor every editor tick.
 
 #include "processor/TessarinProcessor.h"
+#include "kit/FileOverlay.h"
+#include "kit/InfoOverlay.h"
+#include "kit/InlineValueEditor.h"
 #include "ui/panel/Control.h"
 #include "ui/PanelHost.h"
 #include "ui/trace/Trace.h"
@@ -59,7 +62,7 @@ public:
     // ---- menus and choosers reached from the controls
     void showMainMenu();
     void showPresetMenu();
-    void showTableMenu (int discreteIndex);
+    void showTableMenu (qmx::DParam parameter);
     void showSourceMenu (int slot);
     void showDestMenu (int slot);
     void choosePatchFile (bool save);
@@ -94,8 +97,12 @@ public:
     void dropFiles (const juce::StringArray& files);
 
     std::function<void (int)> onScaleChange;
+    orvanta::context::InlineValueEditor valueEditor;
+    juce::StringArray gestureIds; // held open by an envelope handle drag
+    orvanta::context::FileOverlay fileOverlay;
     std::unique_ptr<juce::FileChooser> sampleChooser;
     bool chooserOpen = false;
+    orvanta::context::InfoOverlay infoOverlay;
     bool spectralShown = false;
     juce::Rectangle<float> menuAnchor;
     PanelHost host;

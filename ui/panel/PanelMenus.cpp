@@ -57,7 +57,7 @@ void Panel::chooseFile()
 // The menus and the preset file overlay behind these keys are not shown yet.
 void Panel::showMainMenu() {}
 void Panel::showPresetMenu() {}
-void Panel::showTableMenu (int) {}
+void Panel::showTableMenu (qmx::DParam) {}
 void Panel::showSourceMenu (int) {}
 void Panel::showDestMenu (int) {}
 void Panel::choosePatchFile (bool) {}

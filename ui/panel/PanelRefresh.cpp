@@ -41,9 +41,13 @@ Panel::~Panel()
 {
     sampleChooser.reset();
     chooserOpen = false;
+    valueEditor.close();
     stopKeyboardNote();
     if (gestureOpen && pressedControl >= 0 && pressedControl < (int) controls.size())
         if (auto* param = findParameter (controls[(size_t) pressedControl].paramId))
+            param->endChangeGesture();
+    for (const auto& id : gestureIds)
+        if (auto* param = findParameter (id))
             param->endChangeGesture();
     skin::releaseImages();
 }
@@ -218,7 +222,7 @@ void Panel::updateFromProcessor()
         }
     }
 
-    // 13. The trace's pictures and analysis state; its band bars follow them.
+    // 13. The trace's pictures and the band bars beside them.
     if (trace.pollProcessor())
     {
         trace.repaint();

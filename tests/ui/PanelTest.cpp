@@ -317,5 +317,21 @@ TEST_F (PanelTest, DroppedFiles)
     panel.dropFiles ({ dir.getChildFile ("gone.sylvern").getFullPathName() });
     EXPECT_EQ (panel.displayedHint, "Could not load this Sylvern preset.");
     EXPECT_NEAR (reso->getValue(), 0.8f, 1e-6);
+
+    // A missing file and a folder are skipped; the first existing file is analysed, the next never.
+    const auto sample = dir.getChildFile ("note.wav"), other = dir.getChildFile ("other.wav");
+    ASSERT_TRUE (sample.replaceWithText ("not audio"));
+    ASSERT_TRUE (other.replaceWithText ("not audio"));
+    panel.dropFiles ({ dir.getChildFile ("gone.wav").getFullPathName(), folder.getFullPathName(), sample.getFullPathName(),
+                       other.getFullPathName() });
+    EXPECT_EQ (processor.analysisEngine.getSamplePath(), sample.getFullPathName());
+
+    // The SYLVERN key analyses the remembered file again while it exists.
+    processor.analysisEngine.clear();
+    processor.startMatch (other.getFullPathName());
+    processor.analysisEngine.requestStop();
+    click (matchKeyRow);
+    EXPECT_EQ (processor.analysisEngine.getSamplePath(), other.getFullPathName());
+    processor.analysisEngine.requestStop();
     dir.deleteRecursively();
 }

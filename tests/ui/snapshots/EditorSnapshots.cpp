@@ -73,25 +73,17 @@ int differencesOutside (const juce::Image& a, const juce::Image& b, const juce::
 }
 
 // A state block with a matched sample: a fast match of the sample, saved as a host would save it.
-template <typename Processor>
-juce::MemoryBlock matchedState (Processor& source, const juce::File& sample)
+juce::MemoryBlock matchedState (TessarinProcessor& source, const juce::File& sample)
 {
+    source.analysisEngine.pendingRequest.evaluations = 300;
+    source.startMatch (sample.getFullPathName());
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    while (juce::Time::getMillisecondCounter() < deadline && source.analysisEngine.getStatus().stage != 4)
+        pump (50);
+    pump (100);
+    const auto status = source.analysisEngine.getStatus();
+    check (status.stage == 4, "the sample was matched: " + status.text);
     juce::MemoryBlock state;
-    if constexpr (requires { source.startMatch (sample.getFullPathName()); })
-    {
-        source.analysisEngine.pendingRequest.evaluations = 300;
-        source.startMatch (sample.getFullPathName());
-        const auto deadline = juce::Time::getMillisecondCounter() + 60000;
-        while (juce::Time::getMillisecondCounter() < deadline && source.analysisEngine.getStatus().stage != 4)
-            pump (50);
-        pump (100);
-        const auto status = source.analysisEngine.getStatus();
-        check (status.stage == 4, "the sample was matched: " + status.text);
-    }
-    else
-    {
-        std::printf ("note  this build cannot start a match: the snapshots show an unmatched state\n");
-    }
     source.getStateInformation (state);
     return state;
 }

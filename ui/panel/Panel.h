@@ -7,9 +7,13 @@
 #include "ui/panel/Control.h"
 #include "ui/PanelHost.h"
 #include "ui/trace/Trace.h"
+#include "kit/FileOverlay.h"
+#include "kit/InfoOverlay.h"
+#include "kit/InlineValueEditor.h"
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,6 +22,12 @@ namespace sv::ui
 
 // true for every parameter that shapes the parametric sound: editing one leaves spectral playback.
 bool isSoundParameter (const juce::String& id);
+
+// Index of a continuous patch parameter's id, -1 for any other id.
+int continuousIndexOf (const juce::String& id);
+
+// The sample chooser, starting at `start`, in the operating system's dialog or the framework's own.
+std::unique_ptr<juce::FileChooser> makeSampleChooser (const juce::File& start, bool nativeDialog);
 
 class Panel : public juce::Component,
               public juce::FileDragAndDropTarget
@@ -79,6 +89,22 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+    // ---- gestures beyond a click (PanelGestures.cpp)
+    std::array<juce::Point<float>, 3> envelopeHandles (const Control&) const;
+    void dragEnvelopeHandle (const Control&, const juce::MouseEvent&);
+    // Applies text typed into the value editor; false keeps the editor open, marked as an error.
+    bool commitTypedValue (Control, const juce::String& text);
+    void showModMenu (const juce::String& id);
+    static void handleMainMenuResult (juce::WeakReference<Panel>, int result);
+
+    juce::StringArray gestureIds; // parameters whose gestures a handle drag holds open
+    orvanta::context::InlineValueEditor valueEditor;
+    orvanta::context::FileOverlay fileOverlay;
+    orvanta::context::InfoOverlay infoOverlay;
 
     // ---- juce::FileDragAndDropTarget
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -95,6 +121,7 @@ public:
 
     std::function<void (int)> onScaleChange;
     std::unique_ptr<juce::FileChooser> sampleChooser;
+    bool nativeSampleChooser = true; // the operating system's dialog; tests use the framework's own
     bool chooserOpen = false;
     bool spectralShown = false;
     juce::Rectangle<float> menuAnchor;
@@ -127,6 +154,19 @@ public:
     AnalysisStatus status;
 
 private:
+    // One gesture at a time, owned by the pointer that began it.
+    bool gestureActive() const;
+    bool fromGesturePointer (const juce::MouseEvent&) const;
+    void endGesture (std::optional<juce::Point<float>> releasedAt);
+    void beginHandleDrag (int index, juce::Point<float> at);
+    void endHandleDrag();
+    void openValueEditor (const Control&);
+    std::optional<juce::MouseInputSource> gesturePointer;
+
+    juce::PopupMenu createMenu();
+    juce::PopupMenu::Options menuOptions();
+    static void showFontNotice (juce::WeakReference<Panel>);
+
     // The plate resampled once for the screen scale it is shown at (0: none); every later paint
     // copies pixels instead of resampling the large image again.
     juce::Image plateCache;

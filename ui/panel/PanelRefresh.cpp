@@ -21,7 +21,7 @@ namespace
     bool statusChanged (const AnalysisStatus& before, const AnalysisStatus& after)
     {
         return before.stage != after.stage || std::abs (before.loss - after.loss) > statusLossTolerance
-               || ! juce::exactlyEqual (before.progress, after.progress) || before.name != after.name;
+               || before.progress != after.progress || before.name != after.name;
     }
 }
 
@@ -42,6 +42,7 @@ Panel::~Panel()
     sampleChooser.reset();
     chooserOpen = false;
     stopKeyboardNote();
+    endHandleDrag();
     if (gestureOpen && pressedControl >= 0 && pressedControl < (int) controls.size())
         if (auto* param = findParameter (controls[(size_t) pressedControl].paramId))
             param->endChangeGesture();
@@ -122,7 +123,7 @@ void Panel::updateFromProcessor()
     for (int i = 0; i < params.size(); ++i)
     {
         const float v = params[i]->getValue();
-        if (! juce::exactlyEqual (v, paramCache[(size_t) i]))
+        if (v != paramCache[(size_t) i])
         {
             paramCache[(size_t) i] = v;
             parametersChanged = true;
@@ -135,7 +136,7 @@ void Panel::updateFromProcessor()
         const float value = c.value ? c.value() : parameterValue (c.paramId);
         const bool lit = c.isLit ? c.isLit() : false;
         auto text = c.text ? c.text() : juce::String();
-        if (c.cacheValid && juce::exactlyEqual (value, c.cachedValue) && lit == c.cachedLit && text == c.cachedText)
+        if (c.cacheValid && value == c.cachedValue && lit == c.cachedLit && text == c.cachedText)
             continue;
         c.cacheValid = true;
         c.cachedValue = value;
@@ -216,6 +217,13 @@ void Panel::updateFromProcessor()
             displayedHint = statusText;
             repaintArea (layout::rect (layout::hintBar));
         }
+    }
+
+    // 13. The trace's pictures and the band bars beside them.
+    if (trace.pollProcessor())
+    {
+        trace.repaint();
+        repaintArea (layout::rect (layout::bandBars[0]).getUnion (layout::rect (layout::bandBars[2])).expanded (8.0f));
     }
 
     // 14. The voice count moves without any parameter.

@@ -3,26 +3,22 @@
 # home: holds a piano key and looks for its pressed image and marker, drags the filter cutoff
 # knob, saves presets through the file overlay before and after the drag, then starts again from a
 # fresh state, loads the second preset and saves it once more: the cutoff must have moved and come
-# back. The screenshots stay in the folder given as the second argument.
+# back. The screenshots stay in the folder given as the second argument. Runs on the display that
+# tests/ui/with_display.sh starts.
 set -u
 program=$1
 shots=$2
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$shots"
 
-numberfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 2560x1800x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
-xvfb=$!
 home=$(mktemp -d)
 app=
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
-  kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null
-  rm -rf "$home" "$numberfile"
+  rm -rf "$home"
 }
 trap cleanup EXIT
-for _ in $(seq 1 100); do [ -s "$numberfile" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$numberfile")"
+[ -n "${DISPLAY:-}" ] || { echo "run under tests/ui/with_display.sh"; exit 1; }
 
 fail() { echo "FAIL: $*"; [ -f "$home/out.log" ] && cat "$home/out.log"; exit 1; }
 

@@ -1,6 +1,6 @@
 #include "ui/panel/Panel.h"
 #include "ui/layout/Rects.h"
-#include "engine/synth/SpectralProgram.h"
+#include "SpectralFixture.h"
 #include "SecondPointer.h"
 
 #include <gtest/gtest.h>
@@ -77,10 +77,7 @@ protected:
 
     void playSpectral()
     {
-        auto program = std::make_shared<qmx::SpectralProgram>();
-        program->length = qmx::SpectralProgram::hop;
-        program->frames.resize ((size_t) qmx::SpectralProgram::frameCountFor (program->length));
-        processor.setSpectralProgram (program, true);
+        sv::ui::testing::playSmallestProgram (processor);
         ASSERT_TRUE (panel.isSpectralActive());
     }
 

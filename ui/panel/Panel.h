@@ -165,6 +165,8 @@ private:
 
     juce::PopupMenu createMenu();
     juce::PopupMenu::Options menuOptions();
+    void showSlotMenu (int slot, const juce::StringArray& items, int ticked,
+                       std::optional<qmx::ModSlot> (*choose) (const qmx::ModSlot&, int));
     static void showFontNotice (juce::WeakReference<Panel>);
 
     // The plate resampled once for the screen scale it is shown at (0: none); every later paint

@@ -102,20 +102,21 @@ void Panel::showTableMenu (int discreteIndex)
     });
 }
 
-void Panel::showSourceMenu (int slot)
+// A slot row's menu: item texts with the ticked one, and what an item makes of the slot.
+void Panel::showSlotMenu (int slot, const juce::StringArray& items, int ticked,
+                          std::optional<qmx::ModSlot> (*choose) (const qmx::ModSlot&, int))
 {
     if (slot < 0 || slot >= qmx::numModSlots)
         return;
-    const int current = processor.getModTable().slots[(size_t) slot].source;
     auto menu = createMenu();
-    menu.addItem (1, "- off -", true, current == 0);
-    for (int source = 1; source < qmx::numModSources; ++source)
-        menu.addItem (source + 1, qmx::modSourceName (source), true, current == source);
-    menu.showMenuAsync (menuOptions(), [safe = SafePanel (this), slot] (int result)
+    for (int i = 0; i < items.size(); ++i)
+        menu.addItem (i + 1, items[i], true, i + 1 == ticked);
+    menu.showMenuAsync (menuOptions(), [safe = SafePanel (this), slot, choose] (int result)
     {
         if (safe == nullptr)
             return;
-        const auto changed = slotWithSourceItem (safe->processor.getModTable().slots[(size_t) slot], result);
+        // The table as it is now: it may have changed while the menu was open.
+        const auto changed = choose (safe->processor.getModTable().slots[(size_t) slot], result);
         if (! changed)
             return;
         safe->switchToParametric();
@@ -124,26 +125,25 @@ void Panel::showSourceMenu (int slot)
     });
 }
 
+void Panel::showSourceMenu (int slot)
+{
+    if (slot < 0 || slot >= qmx::numModSlots)
+        return;
+    juce::StringArray items { "- off -" };
+    for (int source = 1; source < qmx::numModSources; ++source)
+        items.add (qmx::modSourceName (source));
+    showSlotMenu (slot, items, processor.getModTable().slots[(size_t) slot].source + 1, slotWithSourceItem);
+}
+
 void Panel::showDestMenu (int slot)
 {
     if (slot < 0 || slot >= qmx::numModSlots)
         return;
-    const int current = processor.getModTable().slots[(size_t) slot].dest;
-    auto menu = createMenu();
-    menu.addItem (1, "- none -", true, current < 0);
-    for (int dest = 0; dest < qmx::numContinuous; ++dest)
-        menu.addItem (dest + 2, qmx::continuousParams[(size_t) dest].label, true, current == dest);
-    menu.showMenuAsync (menuOptions(), [safe = SafePanel (this), slot] (int result)
-    {
-        if (safe == nullptr)
-            return;
-        const auto changed = slotWithDestinationItem (safe->processor.getModTable().slots[(size_t) slot], result);
-        if (! changed)
-            return;
-        safe->switchToParametric();
-        safe->processor.setModSlot (slot, *changed);
-        safe->repaint();
-    });
+    juce::StringArray items { "- none -" };
+    for (const auto& row : qmx::continuousParams)
+        items.add (row.label);
+    const int dest = processor.getModTable().slots[(size_t) slot].dest;
+    showSlotMenu (slot, items, dest < 0 ? 1 : dest + 2, slotWithDestinationItem);
 }
 
 void Panel::showModMenu (const juce::String& id)

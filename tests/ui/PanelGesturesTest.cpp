@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace sv::ui;
 
 namespace
@@ -261,4 +263,33 @@ TEST_F (PanelGestures, ModMenuOnlyForContinuousParameters)
 {
     panel.showModMenu ("output");
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+}
+
+TEST_F (PanelGestures, EnvelopeHandlesMoveTheirOwnParameters)
+{
+    const int envelope = envelopeControl (1); // the filter envelope: its peak also sets the depth
+    ASSERT_GE (envelope, 0);
+    const auto& c = panel.controls[(size_t) envelope];
+    const float width = c.bounds.getWidth() - 16, height = c.bounds.getHeight() - 20;
+    for (const char* id : { "feg_a", "feg_d", "feg_s", "feg_r", "feg_depth" })
+        processor.parameters.getParameter (id)->setValueNotifyingHost (0.4f);
+
+    const struct { int handle; juce::Point<float> by; std::map<juce::String, float> expected; } drags[] {
+        { 0, { 0.016f * width, -0.1f * height }, { { "feg_a", 0.5f }, { "feg_depth", 0.5f }, { "feg_d", 0.4f } } },
+        { 1, { 0.034f * width, 0.1f * height }, { { "feg_d", 0.5f }, { "feg_s", 0.3f }, { "feg_a", 0.5f } } },
+        { 2, { 0.026f * width, -0.2f * height }, { { "feg_r", 0.3f }, { "feg_s", 0.3f } } }, // rightward shortens
+    };
+    for (const auto& d : drags)
+    {
+        gestures = {};
+        const auto from = panel.envelopeHandles (c)[(size_t) d.handle];
+        press (mouse(), from);
+        EXPECT_EQ (panel.draggedHandle, d.handle);
+        drag (mouse(), from, from + d.by);
+        release (mouse(), from, from + d.by);
+        for (const auto& [id, v] : d.expected)
+            EXPECT_NEAR (value (id), v, 0.02f) << "handle " << d.handle << " " << id;
+        EXPECT_EQ (gestures.begun, d.handle == 1 || d.handle == 0 ? 2 : 1);
+        EXPECT_EQ (gestures.ended, gestures.begun);
+    }
 }

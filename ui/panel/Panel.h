@@ -75,6 +75,8 @@ public:
     void choosePatchFile (bool save);
     void chooseFile();
     int modSlotForDest (const juce::String& id) const;
+    void showModMenu (const juce::String& id); // right-click on a knob
+    static void handleMainMenuResult (juce::WeakReference<Panel>, int result);
 
     // ---- hit testing and the gestures the controls need
     int controlAt (juce::Point<float>) const;
@@ -98,8 +100,6 @@ public:
     void dragEnvelopeHandle (const Control&, const juce::MouseEvent&);
     // Applies text typed into the value editor; false keeps the editor open, marked as an error.
     bool commitTypedValue (Control, const juce::String& text);
-    void showModMenu (const juce::String& id);
-    static void handleMainMenuResult (juce::WeakReference<Panel>, int result);
 
     juce::StringArray gestureIds; // parameters whose gestures a handle drag holds open
     orvanta::context::InlineValueEditor valueEditor;

@@ -38,6 +38,11 @@ protected:
         panel.setBounds (0, 0, 1597, 1103);
         panel.addToDesktop (0);
         panel.setVisible (true);
+        panel.toFront (true);
+        // The server maps the window in its own time; menus and dialogs open over a mapped one.
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + 5000;
+        while (! (panel.getPeer() != nullptr && panel.getPeer()->isFocused()) && juce::Time::getMillisecondCounter() < giveUpAt)
+            pump (20);
     }
 
     TessarinProcessor processor;
@@ -99,4 +104,27 @@ TEST_F (PanelDialogs, MainMenuResults)
     EXPECT_EQ (panel.infoOverlay.title, "FONT NOTICE");
     EXPECT_EQ (panel.infoOverlay.text, fontNoticeText (shippedFontLicence()));
     EXPECT_TRUE (panel.infoOverlay.closeButton.hasKeyboardFocus (false));
+}
+
+TEST_F (PanelDialogs, MenusAreAtLeastAsWideAsTheirScaledControl)
+{
+    panel.setTransform (juce::AffineTransform::scale (1.5f));
+    const struct { juce::Rectangle<float> anchor; int minimumWidth; } cases[] {
+        { { 822.5f, 624.5f, 76, 76 }, 160 },   // a knob: 114 screen pixels, so the floor of 160
+        { { 100.0f, 300.0f, 240, 26 }, 360 },  // a wide field: its scaled width
+    };
+    for (const auto& c : cases)
+    {
+        panel.menuAnchor = c.anchor;
+        panel.showModMenu ("filter_cutoff");
+        pump (150);
+        int widest = 0;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = desktop.getComponent (i); window != &panel && window->isShowing())
+                widest = juce::jmax (widest, window->getWidth());
+        EXPECT_GE (widest, c.minimumWidth) << c.anchor.toString();
+        EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+        pump (150);
+    }
 }

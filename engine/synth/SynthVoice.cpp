@@ -479,13 +479,16 @@ SynthVoice::Frame SynthVoice::tick()
 {
     updateLfoReads();
     skipUnreadLfos (1);
-    PreFilter x = synthesise();
+    PreFilter x;
+    synthesise (x);
     saturate (x);
     return filterAndScale<false> (x);
 }
 
 // The parts of a tick are inlined into the render loop so the compiler can interleave them.
-[[gnu::always_inline]] inline SynthVoice::PreFilter SynthVoice::synthesise()
+// Writes straight into out: a whole record built aside and copied over stalls on its overlapping
+// stores and loads.
+[[gnu::always_inline]] inline void SynthVoice::synthesise (PreFilter& out)
 {
     const float a = ampEnv.next();
     const float f = filterEnv.next();
@@ -524,7 +527,6 @@ SynthVoice::Frame SynthVoice::tick()
     const float mono = monoSources (pitch, b);
 
     // A centred mono sound drives both channels alike; tanh is then needed once.
-    PreFilter out {};
     out.left = (mono + left) * driveGain;
     out.right = (mono + right) * driveGain;
     out.makeup = driveMakeup;
@@ -538,7 +540,6 @@ SynthVoice::Frame SynthVoice::tick()
         out.gain = (1.0f - lfoToAmp * (1.0f - l1) * 0.5f) * (1.0f - lfo2Settings.toAmp * (1.0f - l2) * 0.5f) * a * velGain;
     else
         out.gain = a * velGain;
-    return out;
 }
 
 // The modulation table's pass, every modulationInterval ticks while any slot is live.
@@ -666,6 +667,11 @@ SynthVoice::Frame SynthVoice::tick()
         out.g = cachedG;
         out.feedback = filterType >= 2 ? resonanceQ : ladderK;
     }
+    else
+    {
+        out.g = 0.0f;
+        out.feedback = 0.0f;
+    }
     filterCounter = filterCounter + 1 == filterUpdateInterval ? 0 : filterCounter + 1; // stays 0 .. 7
 }
 
@@ -682,21 +688,24 @@ SynthVoice::Frame SynthVoice::tick()
 // every tick (tanh of equal inputs is equal).
 [[gnu::always_inline]] inline void SynthVoice::saturateStretch (PreFilter* pre, int ticks)
 {
-    alignas (32) std::array<float, 4 * decimationChunk> values;
-    for (int k = 0; k < ticks; ++k)
+    // The lanes are filled from the records directly: values stored one by one and read back as a
+    // vector would stall on the store forwarding.
+    int k = 0;
+    for (; k + 4 <= ticks; k += 4)
     {
-        values[static_cast<size_t> (k)] = pre[k].left;
-        values[static_cast<size_t> (ticks + k)] = pre[k].right;
+        PreFilter* x = pre + k;
+        const Float4 left = fastTanh4 (Float4 { x[0].left, x[1].left, x[2].left, x[3].left });
+        const Float4 right = fastTanh4 (Float4 { x[0].right, x[1].right, x[2].right, x[3].right });
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            x[lane].left = left[lane] * x[lane].makeup;
+            x[lane].right = right[lane] * x[lane].makeup;
+        }
     }
-    int i = 0;
-    for (; i + 4 <= 2 * ticks; i += 4)
-        store4 (values.data() + i, fastTanh4 (load4 (values.data() + i)));
-    for (; i < 2 * ticks; ++i)
-        values[static_cast<size_t> (i)] = fastTanh (values[static_cast<size_t> (i)]);
-    for (int k = 0; k < ticks; ++k)
+    for (; k < ticks; ++k)
     {
-        pre[k].left = values[static_cast<size_t> (k)] * pre[k].makeup;
-        pre[k].right = values[static_cast<size_t> (ticks + k)] * pre[k].makeup;
+        pre[k].left = fastTanh (pre[k].left) * pre[k].makeup;
+        pre[k].right = fastTanh (pre[k].right) * pre[k].makeup;
     }
 }
 
@@ -878,7 +887,7 @@ template <bool mono>
     {
         for (int k = 0; k < syn.ticks; ++k)
         {
-            syn.pre[k] = synthesise();
+            synthesise (syn.pre[k]);
             differences |= bitsOf (syn.pre[k].left) ^ bitsOf (syn.pre[k].right);
             filterTick (k);
         }
@@ -890,7 +899,7 @@ template <bool mono>
         {
             if (k < syn.ticks)
             {
-                syn.pre[k] = synthesise();
+                synthesise (syn.pre[k]);
                 differences |= bitsOf (syn.pre[k].left) ^ bitsOf (syn.pre[k].right);
             }
             if (k < fil.ticks)

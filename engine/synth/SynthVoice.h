@@ -154,7 +154,7 @@ private:
         float feedback; // ladder feedback or state-variable Q, when newCoefficients
         bool newCoefficients;
     };
-    [[gnu::always_inline]] PreFilter synthesise();
+    [[gnu::always_inline]] void synthesise (PreFilter& out);
     // The steps of synthesise, in their order.
     [[gnu::always_inline]] void stepModulation (float l1, float l2);
     [[gnu::always_inline]] float pitchFactor (float f, float l1, float l2);

@@ -131,6 +131,7 @@ TEST (PresetOperations, InitPatchResetsTheSoundAndForgetsTheSample)
     EXPECT_EQ (p.patchName, "INIT PATCH");
     EXPECT_EQ (p.note.load(), 60);
     EXPECT_FALSE (p.noteManual.load());
+    EXPECT_EQ (p.analysisEngine.pendingRequest.note.load(), -1);
     EXPECT_FALSE (p.sourcePresent.load());
     EXPECT_EQ (p.originalExchange.latestCopy(), nullptr);
     EXPECT_FALSE (p.programPresent.load());

@@ -290,3 +290,28 @@ TEST_F (PanelTest, NoteBoxAsksOnlyForANewNote)
     click (16);
     EXPECT_EQ (processor.note.load(), 107);
 }
+
+TEST_F (PanelTest, DroppedFiles)
+{
+    const auto dir = juce::File::createTempFile ("panel-drop");
+    ASSERT_TRUE (dir.createDirectory());
+    const auto folder = dir.getChildFile ("folder.wav");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto preset = dir.getChildFile ("bright.sylvern");
+    auto* reso = processor.parameters.getParameter ("filter_reso");
+    reso->setValueNotifyingHost (0.8f);
+    ASSERT_TRUE (processor.savePatchFile (preset));
+    reso->setValueNotifyingHost (0.1f);
+
+    // A folder first is skipped; the patch file after it loads.
+    panel.dropFiles ({ folder.getFullPathName(), preset.getFullPathName() });
+    EXPECT_NEAR (reso->getValue(), 0.8f, 1e-6);
+
+    // A patch file that cannot be read says so on the status line.
+    EXPECT_TRUE (panel.isInterestedInFileDrag ({ dir.getChildFile ("gone.SYLVERN").getFullPathName() }));
+    EXPECT_FALSE (panel.isInterestedInFileDrag ({ dir.getChildFile ("notes.txt").getFullPathName() }));
+    panel.dropFiles ({ dir.getChildFile ("gone.sylvern").getFullPathName() });
+    EXPECT_EQ (panel.displayedHint, "Could not load this Sylvern preset.");
+    EXPECT_NEAR (reso->getValue(), 0.8f, 1e-6);
+    dir.deleteRecursively();
+}

@@ -281,7 +281,7 @@ void Panel::buildSynthPage()
         c.paramId = id;
         c.fontSize = fontSize;
         c.text = [this, id] { return parameterText (id); };
-        c.onClick = [this, d] { showTableMenu ((int) d); };
+        c.onClick = [this, d] { showTableMenu (d); };
         c.step = [this, id, last] (int delta) { setParameterIndex (id, juce::jlimit (0, last, choiceIndex (id) + delta)); };
         addControl (std::move (c));
     };

@@ -4,12 +4,12 @@
 // the read-outs, the keyboard and the status line, refreshed from the processor every editor tick.
 
 #include "processor/TessarinProcessor.h"
-#include "ui/panel/Control.h"
-#include "ui/PanelHost.h"
-#include "ui/trace/Trace.h"
 #include "kit/FileOverlay.h"
 #include "kit/InfoOverlay.h"
 #include "kit/InlineValueEditor.h"
+#include "ui/panel/Control.h"
+#include "ui/PanelHost.h"
+#include "ui/trace/Trace.h"
 
 #include <array>
 #include <memory>
@@ -69,7 +69,7 @@ public:
     // ---- menus and choosers reached from the controls
     void showMainMenu();
     void showPresetMenu();
-    void showTableMenu (int discreteIndex);
+    void showTableMenu (qmx::DParam parameter);
     void showSourceMenu (int slot);
     void showDestMenu (int slot);
     void choosePatchFile (bool save);
@@ -101,11 +101,6 @@ public:
     // Applies text typed into the value editor; false keeps the editor open, marked as an error.
     bool commitTypedValue (Control, const juce::String& text);
 
-    juce::StringArray gestureIds; // parameters whose gestures a handle drag holds open
-    orvanta::context::InlineValueEditor valueEditor;
-    orvanta::context::FileOverlay fileOverlay;
-    orvanta::context::InfoOverlay infoOverlay;
-
     // ---- juce::FileDragAndDropTarget
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
@@ -120,9 +115,13 @@ public:
     void dropFiles (const juce::StringArray& files);
 
     std::function<void (int)> onScaleChange;
+    orvanta::context::InlineValueEditor valueEditor;
+    juce::StringArray gestureIds; // held open by an envelope handle drag
+    orvanta::context::FileOverlay fileOverlay;
     std::unique_ptr<juce::FileChooser> sampleChooser;
     bool nativeSampleChooser = true; // the operating system's dialog; tests use the framework's own
     bool chooserOpen = false;
+    orvanta::context::InfoOverlay infoOverlay;
     bool spectralShown = false;
     juce::Rectangle<float> menuAnchor;
     PanelHost host;

@@ -54,6 +54,8 @@ void Panel::handleMainMenuResult (SafePanel safe, int result)
         return;
     if (result == fontNoticeItem)
         juce::MessageManager::callAsync ([safe] { showFontNotice (safe); });
+    if (result == undoItem && safe->processor.undoState.getSize() > 0)
+        safe->processor.undoLastAnalysis();
     safe->repaint();
 }
 
@@ -84,11 +86,12 @@ void Panel::showPresetMenu()
     });
 }
 
-void Panel::showTableMenu (int discreteIndex)
+void Panel::showTableMenu (qmx::DParam parameter)
 {
-    if (discreteIndex < 0 || discreteIndex >= qmx::numDiscrete)
+    const auto index = (size_t) parameter;
+    if (index >= qmx::discreteParams.size())
         return;
-    const auto& row = qmx::discreteParams[(size_t) discreteIndex];
+    const auto& row = qmx::discreteParams[index];
     const juce::String id (row.id);
     auto menu = createMenu();
     for (int i = 0; i < row.count; ++i)

@@ -58,10 +58,6 @@ namespace
         { { (int) qmx::DParam::filter_type, 0, 0 }, 1, L::lampJade3 },
         { { (int) qmx::DParam::lfo_shape, 0, 0 }, 1, L::lampJade5 },
     };
-
-    // The window the match analyses, and where the note-off falls in it.
-    constexpr double analysisWindowSamples = 99840.0, analysisRate = 44100.0;
-    constexpr double noteOffFraction = analysisRate / analysisWindowSamples;
 }
 
 bool Panel::isOnPage (const Control& c) const { return c.page == -1 || c.page == page; }
@@ -356,10 +352,10 @@ void Panel::paintReadout (juce::Graphics& g)
         g.strokePath (lower, juce::PathStrokeType (1.4f));
 
         // The note-off of the analysed window, where the trace marks it too.
-        const float noteOffX = left + m * (float) noteOffFraction;
+        const float noteOffX = left + m * specimenNoteOffFraction;
         g.setColour (withAlpha (mist, 115));
         g.drawLine (noteOffX, top, noteOffX, top + h, 1.0f);
-        skin::drawValueText (g, specimen.withHeight (22), "ANALYSED  " + juce::String (analysisWindowSamples / analysisRate, 2) + " s",
+        skin::drawValueText (g, specimen.withHeight (22), specimenCaption(),
                              mist, captionFont, 2, {});
     }
 

@@ -41,10 +41,13 @@ Panel::~Panel()
 {
     sampleChooser.reset();
     chooserOpen = false;
+    valueEditor.close();
     stopKeyboardNote();
-    endHandleDrag();
     if (gestureOpen && pressedControl >= 0 && pressedControl < (int) controls.size())
         if (auto* param = findParameter (controls[(size_t) pressedControl].paramId))
+            param->endChangeGesture();
+    for (const auto& id : gestureIds)
+        if (auto* param = findParameter (id))
             param->endChangeGesture();
     skin::releaseImages();
 }

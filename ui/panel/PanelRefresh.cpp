@@ -21,7 +21,7 @@ namespace
     bool statusChanged (const AnalysisStatus& before, const AnalysisStatus& after)
     {
         return before.stage != after.stage || std::abs (before.loss - after.loss) > statusLossTolerance
-               || before.progress != after.progress || before.name != after.name;
+               || ! juce::exactlyEqual (before.progress, after.progress) || before.name != after.name;
     }
 }
 
@@ -126,7 +126,7 @@ void Panel::updateFromProcessor()
     for (int i = 0; i < params.size(); ++i)
     {
         const float v = params[i]->getValue();
-        if (v != paramCache[(size_t) i])
+        if (! juce::exactlyEqual (v, paramCache[(size_t) i]))
         {
             paramCache[(size_t) i] = v;
             parametersChanged = true;
@@ -139,7 +139,7 @@ void Panel::updateFromProcessor()
         const float value = c.value ? c.value() : parameterValue (c.paramId);
         const bool lit = c.isLit ? c.isLit() : false;
         auto text = c.text ? c.text() : juce::String();
-        if (c.cacheValid && value == c.cachedValue && lit == c.cachedLit && text == c.cachedText)
+        if (c.cacheValid && juce::exactlyEqual (value, c.cachedValue) && lit == c.cachedLit && text == c.cachedText)
             continue;
         c.cacheValid = true;
         c.cachedValue = value;

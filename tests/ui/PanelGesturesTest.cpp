@@ -293,3 +293,20 @@ TEST_F (PanelGestures, EnvelopeHandlesMoveTheirOwnParameters)
         EXPECT_EQ (gestures.ended, gestures.begun);
     }
 }
+
+TEST_F (PanelGestures, UndoFromTheMainMenuRestoresTheSavedStateOnce)
+{
+    auto* cutoff = processor.parameters.getParameter ("filter_cutoff");
+    cutoff->setValueNotifyingHost (0.3f);
+    processor.getStateInformation (processor.undoState);
+    cutoff->setValueNotifyingHost (0.9f);
+
+    Panel::handleMainMenuResult (&panel, 0); // dismissed
+    EXPECT_NEAR (value ("filter_cutoff"), 0.9f, 1e-4f);
+    Panel::handleMainMenuResult (&panel, 4);
+    EXPECT_NEAR (value ("filter_cutoff"), 0.3f, 1e-4f);
+    EXPECT_TRUE (processor.undoState.isEmpty());
+    cutoff->setValueNotifyingHost (0.9f);
+    Panel::handleMainMenuResult (&panel, 4); // used up: nothing happens
+    EXPECT_NEAR (value ("filter_cutoff"), 0.9f, 1e-4f);
+}

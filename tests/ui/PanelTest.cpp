@@ -3,7 +3,7 @@
 #include "ui/layout/Rects.h"
 #include "ui/layout/Layers.h"
 #include "engine/patch/FactoryPresets.h"
-#include "engine/synth/SpectralProgram.h"
+#include "SpectralFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -68,13 +68,9 @@ protected:
 
     const Control& at (int index) const { return panel.controls[(size_t) index]; }
 
-    // The smallest valid program, installed and chosen.
     void playSpectral()
     {
-        auto program = std::make_shared<qmx::SpectralProgram>();
-        program->length = qmx::SpectralProgram::hop;
-        program->frames.resize ((size_t) qmx::SpectralProgram::frameCountFor (program->length));
-        processor.setSpectralProgram (program, true);
+        sv::ui::testing::playSmallestProgram (processor);
         ASSERT_TRUE (panel.isSpectralActive());
     }
     void click (int index) { panel.controls[(size_t) index].onClick(); }

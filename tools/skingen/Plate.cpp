@@ -109,6 +109,14 @@ void synthPage (Graphics& g)
         led (g, lampCentre (lamp), 5.0f, palette::jade, false);
     for (int group = 0; group < 7; ++group)
         drawLockPad (g, lockKey (group), false);
+    // The SUB header holds two locks side by side: mark which is which just under the band.
+    const auto noiseLock = rect (sv::ui::layout::lockRects[2]), subLock = rect (sv::ui::layout::lockRects[1]);
+    const float split = (noiseLock.getRight() + subLock.getX()) / 2.0f;
+    const auto markFont = font (2, 10.0f, 0.06f);
+    engrave (g, "NOISE", { split - 51.5f, 550.0f, 48.5f, 11.0f }, markFont, legendSoft, juce::Justification::centredRight, true);
+    engrave (g, "SUB", { split + 3.0f, 550.0f, 40.0f, 11.0f }, markFont, legendSoft, juce::Justification::centredLeft, true);
+    g.setColour (Colour (0x50404a48));
+    g.fillRect (split - 0.375f, 551.5f, 0.75f, 8.0f);
 
     for (const auto& t : tableFields)
         darkWindow (g, t);

@@ -232,6 +232,38 @@ void traceGlass (Graphics& g)
                 chassisCaption (g, l.text, { traceArea.getX() + 2.0f, y - 8.0f, 32.0f, 16.0f },
                                 juce::Justification::centredRight, Colour (0xff6f8287), 12.0f);
         }
+    // Minor frequency marks: short ticks on both inner edges of the field and the profile, and a
+    // graticule cross wherever a gridline meets a half-second line.
+    for (float hz : { 50.0f, 200.0f, 300.0f, 500.0f, 2000.0f, 3000.0f, 5000.0f, 20000.0f })
+    {
+        const float y = hzToY (hz, traceField);
+        if (y <= traceField.getY() + 2.0f)
+            continue;
+        g.setColour (Colour (0x3379f8c2));
+        for (const auto& f : { traceField, traceProfile })
+        {
+            g.fillRect (f.getX(), y - 0.4f, 5.0f, 0.8f);
+            g.fillRect (f.getRight() - 5.0f, y - 0.4f, 5.0f, 0.8f);
+        }
+    }
+    for (const auto& l : lines)
+        for (int half = 1; half <= 4; ++half)
+        {
+            const float frame = (0.5f * (float) half * 44100.0f - 1024.0f) / 512.0f;
+            const Point p { traceField.getX() + frame * traceField.getWidth() / 191.0f, hzToY (l.hz, traceField) };
+            g.setColour (Colour (0x4079f8c2));
+            g.fillRect (p.x - 3.0f, p.y - 0.5f, 6.0f, 1.0f);
+            g.fillRect (p.x - 0.5f, p.y - 3.0f, 1.0f, 6.0f);
+        }
+    {
+        // The glass darkens towards its corners.
+        Graphics::ScopedSaveState save (g);
+        g.reduceClipRegion (rounded (traceField.expanded (4.0f), 3.0f));
+        const auto c = traceField.getCentre();
+        g.setGradientFill (juce::ColourGradient (Colour (0x00000000), c.x, c.y, Colour (0x38000000), traceField.getX() - 4.0f,
+                                                 traceField.getY() - 4.0f, true));
+        g.fillRect (traceField.expanded (4.0f));
+    }
     // Time ticks every half second along the bottom edge: frame i has its centre at (1024 + 512 i) / 44100 s.
     for (int half = 1; half <= 4; ++half)
     {

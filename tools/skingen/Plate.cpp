@@ -358,8 +358,31 @@ void keyboardRow (Graphics& g)
     chassisCaption (g, "BEND", { 1469, 913, 74, 14 }, juce::Justification::centredLeft, chassisLegend, 12.0f);
 }
 
+// Fine horizontal brushing across a chassis panel: short streaks, lighter and darker, from a fixed seed.
+void brushed (Graphics& g, Rect panel, uint32_t seed)
+{
+    Random rng { seed };
+    for (int i = 0; i < 420; ++i)
+    {
+        const float y = panel.getY() + rng.unit() * panel.getHeight();
+        const float length = 40.0f + rng.unit() * 260.0f;
+        const float x = panel.getX() - length * 0.5f + rng.unit() * panel.getWidth();
+        const bool light = rng.next() & 1u;
+        const auto alpha = (uint8_t) (3 + rng.next() % 6);
+        g.setColour (light ? Colour::fromRGBA (255, 255, 255, alpha) : Colour::fromRGBA (0, 0, 0, (uint8_t) (alpha * 2)));
+        const float x0 = juce::jmax (x, panel.getX()), x1 = juce::jmin (x + length, panel.getRight());
+        g.fillRect (x0, y, x1 - x0, 0.5f);
+    }
+}
+
 void footer (Graphics& g)
 {
+    brushed (g, { 12.0f, 999.0f, surface.getWidth() - 24.0f, surface.getHeight() - 1011.0f }, 0x5eed0f00u);
+    // A hairline engraved along the footer's lower edge, stopping short of the corner screws.
+    g.setColour (Colour (0xff050708));
+    g.fillRect (30.0f, surface.getHeight() - 16.0f, surface.getWidth() - 60.0f, 0.75f);
+    g.setColour (Colour (0x12ffffff));
+    g.fillRect (30.0f, surface.getHeight() - 15.25f, surface.getWidth() - 60.0f, 0.75f);
     // Maker mark: a ring cut by a wave, and the maker's name.
     const Point c { 62, 1046 };
     g.setColour (Colour (0xff9aa9ab));

@@ -171,7 +171,22 @@ void modPage (Graphics& g)
         caption (g, "DESTINATION", { modDest (s0).getX(), 556, 210, 18 }, juce::Justification::centredLeft, 12.0f);
         caption (g, "AMOUNT", { modBar (s0).getX(), 556, 162, 18 }, juce::Justification::centredLeft, 12.0f);
     }
-    divider (g, 964.5f);
+    constexpr float columnDivider = 964.5f;
+    divider (g, columnDivider);
+    // Every other row sits on a faint band so a row reads across from its number to its amount.
+    for (int s = 1; s < 16; s += 2)
+    {
+        const auto src = modSource (s);
+        const float pitch = src.getY() - modSource (s - 1).getY();
+        // Each column's bands stay on their own side of the divider between the columns.
+        const float left = s < 8 ? src.getX() - 34.0f : juce::jmax (src.getX() - 34.0f, columnDivider + 3.0f);
+        const float right = s < 8 ? juce::jmin (modAmount (s).getRight() + 4.0f, columnDivider - 2.0f) : modAmount (s).getRight() + 4.0f;
+        const Rect band { left, src.getCentreY() - pitch / 2.0f, right - left, pitch };
+        g.setColour (Colour (0x0d000000));
+        g.fillRoundedRectangle (band, 3.0f);
+        g.setColour (Colour (0x30ffffff));
+        g.fillRect (band.getX() + 3.0f, band.getBottom(), band.getWidth() - 6.0f, 0.75f);
+    }
     for (int s = 0; s < 16; ++s)
     {
         const auto src = modSource (s);

@@ -203,6 +203,23 @@ void modPage (Graphics& g)
     }
 }
 
+// A display's faint scale: a centre line, eight divisions and small ticks along the edges.
+void displayGraticule (Graphics& g, Rect r)
+{
+    const auto inner = r.reduced (4.0f);
+    g.setColour (Colour (0x1c79f8c2));
+    g.fillRect (inner.getX(), inner.getCentreY() - 0.4f, inner.getWidth(), 0.8f);
+    for (int i = 1; i < 8; ++i)
+    {
+        const float x = inner.getX() + inner.getWidth() * (float) i / 8.0f;
+        g.setColour (Colour (0x0f79f8c2));
+        g.fillRect (x - 0.4f, inner.getY(), 0.8f, inner.getHeight());
+        g.setColour (Colour (0x3079f8c2));
+        g.fillRect (x - 0.4f, inner.getBottom() - 4.0f, 0.8f, 4.0f);
+        g.fillRect (x - 0.4f, inner.getY(), 0.8f, 4.0f);
+    }
+}
+
 void fxPage (Graphics& g)
 {
     const char* titles[] = { "CHORUS", "DELAY", "REVERB" };
@@ -210,6 +227,7 @@ void fxPage (Graphics& g)
     {
         sectionTitle (g, titles[s], fxSection (s).getX() + 4.0f, 200);
         darkWindow (g, fxSection (s), 4.0f);
+        displayGraticule (g, fxSection (s));
     }
     divider (g, 541.5f);
     divider (g, 1056.5f);

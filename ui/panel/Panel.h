@@ -89,9 +89,6 @@ public:
     void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
-    // Starts an analysis of the file.
-    void startMatch (const juce::String& path);
-
     // Acts on the first usable file of a drop: a patch file loads (a failure shows a hint), an
     // existing file starts a match. Shared by the editor's fallback drop handling.
     void dropFiles (const juce::StringArray& files);

@@ -14,14 +14,6 @@ namespace
     constexpr int keyboardChannel = 1;
 }
 
-// The processor's match operation, reached through one place.
-template <typename Processor>
-void startMatchOn (Processor& p, const juce::String& path)
-{
-    if constexpr (requires { p.startMatch (path); })
-        p.startMatch (path);
-}
-
 bool isSoundParameter (const juce::String& id)
 {
     static const juce::StringArray performanceIds { "amp_r", "output", "play_mode", "glide", "bend_range" };
@@ -99,11 +91,6 @@ void Panel::switchToParametric()
     statusText = "PARAMETRIC EDIT - sound switched. Oscillator, filter and modulation controls are active.";
     showHint (statusText);
     repaint();
-}
-
-void Panel::startMatch (const juce::String& path)
-{
-    startMatchOn (processor, path);
 }
 
 void Panel::setMidiNoteIfChanged (int requested)
@@ -262,7 +249,7 @@ void Panel::dropFiles (const juce::StringArray& files)
         }
         if (path.isNotEmpty() && file.existsAsFile())
         {
-            startMatch (file.getFullPathName());
+            processor.startMatch (file.getFullPathName());
             return;
         }
     }

@@ -50,7 +50,7 @@ void Panel::chooseFile()
         safe->chooserOpen = false;
         const auto file = chooser.getResult();
         if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
-            safe->startMatch (file.getFullPathName());
+            safe->processor.startMatch (file.getFullPathName());
     });
 }
 

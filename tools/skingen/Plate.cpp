@@ -14,6 +14,9 @@ const Colour legendDark { palette::ink };
 const Colour legendSoft { 0xff55605d };
 const Colour chassisLegend { 0xff8a9a9c };
 const Colour dimTicks { 0xff6c726e };
+// The octave legends sit between the key bed's lower rim and the seam above the footer.
+constexpr float octaveLegendY = 992.5f;
+constexpr float footerSeamY = 1005.0f;
 
 void caption (Graphics& g, const juce::String& text, Rect box, juce::Justification just = juce::Justification::centred,
               float size = 13.0f)
@@ -378,7 +381,7 @@ void keyboardRow (Graphics& g)
     g.setGradientFill (juce::ColourGradient (Colour (0xff1a0f14), 0.0f, 897.0f, Colour (0xff2a141d), 0.0f, 902.0f, false));
     g.fillRect (keyboardArea.getX(), 897.0f, keyboardArea.getWidth(), 4.0f);
     for (int octave = 0; octave < 6; ++octave)
-        chassisCaption (g, "C" + juce::String (octave), { 38.0f + (float) octave * 7.0f * 928.0f / 42.0f + 2.0f, 987.0f, 30.0f, 12.0f },
+        chassisCaption (g, "C" + juce::String (octave), { 38.0f + (float) octave * 7.0f * 928.0f / 42.0f + 2.0f, octaveLegendY, 30.0f, 12.0f },
                         juce::Justification::centredLeft, Colour (0xff6f8287), 12.0f);
 
     darkWindow (g, voicesField);
@@ -410,7 +413,7 @@ void brushed (Graphics& g, Rect panel, uint32_t seed)
 
 void footer (Graphics& g)
 {
-    brushed (g, { 12.0f, 999.0f, surface.getWidth() - 24.0f, surface.getHeight() - 1011.0f }, 0x5eed0f00u);
+    brushed (g, { 12.0f, footerSeamY + 3.0f, surface.getWidth() - 24.0f, surface.getHeight() - footerSeamY - 15.0f }, 0x5eed0f00u);
     // A hairline engraved along the footer's lower edge, stopping short of the corner screws.
     g.setColour (Colour (0xff050708));
     g.fillRect (30.0f, surface.getHeight() - 16.0f, surface.getWidth() - 60.0f, 0.75f);
@@ -456,7 +459,7 @@ void drawChassis (Graphics& g)
     g.fillRect (surface);
     // Panel seams between the strips.
     seam (g, 108.0f, 12.0f, surface.getWidth() - 12.0f);
-    seam (g, 996.0f, 12.0f, surface.getWidth() - 12.0f);
+    seam (g, footerSeamY, 12.0f, surface.getWidth() - 12.0f);
     g.setColour (palette::chassisEdge);
     g.drawRect (surface.reduced (1.0f), 1.0f);
     for (const Point p : { Point (14, 14), Point (1583, 14), Point (14, 1089), Point (1583, 1089), Point (14, 552), Point (1583, 552) })

@@ -256,3 +256,26 @@ TEST (HostState, RestoreFromAnotherThreadRunsOnTheMessageThread)
     EXPECT_EQ (p.patchName, "From afar");
 #endif
 }
+
+TEST (HostState, UndoRestoresTheSavedBlockOnce)
+{
+    TessarinProcessor p;
+    makeRich (p);
+    const auto before = stateOf (p);
+    p.undoState = before;
+
+    setNormalised (p, "filter_cutoff", 0.9f);
+    p.setModSlot (0, {});
+    p.setSpectralProgram (nullptr, false);
+    p.patchName = "Matched";
+    ASSERT_NE (stateOf (p), before);
+
+    p.undoLastAnalysis();
+    EXPECT_EQ (stateOf (p), before);
+    EXPECT_TRUE (p.undoState.isEmpty());
+
+    p.patchName = "Later";
+    const auto later = stateOf (p);
+    p.undoLastAnalysis();
+    EXPECT_EQ (stateOf (p), later) << "a second undo changes nothing";
+}

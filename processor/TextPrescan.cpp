@@ -10,6 +10,26 @@ bool isSpace (char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// The parsers step over a multi-byte character by its lead byte alone, so a lead byte before a
+// zero or an ASCII byte makes them read past the text's end: only well-formed UTF-8 is let through.
+bool isWellFormedUtf8 (std::string_view text)
+{
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const auto lead = static_cast<unsigned char> (text[i]);
+        if (lead < 0x80)
+            continue;
+        const size_t extra = lead >= 0xc2 && lead <= 0xdf ? 1 : lead >= 0xe0 && lead <= 0xef ? 2 : lead >= 0xf0 && lead <= 0xf4 ? 3 : 0;
+        if (extra == 0 || i + extra >= text.size())
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char> (text[i + k]) & 0xc0) != 0x80)
+                return false;
+        i += extra;
+    }
+    return true;
+}
+
 // Position just after `what`, searching from `from`; npos when absent.
 size_t after (std::string_view text, size_t from, std::string_view what)
 {
@@ -24,6 +44,8 @@ bool isAcceptableXml (const char* data, size_t size, int maxDepth)
         return false;
     const std::string_view text (data, strnlen (data, size));
     constexpr auto npos = std::string_view::npos;
+    if (! isWellFormedUtf8 (text))
+        return false;
 
     size_t i = 0;
     while (i < text.size() && isSpace (text[i]))
@@ -83,7 +105,7 @@ bool isAcceptableXml (const char* data, size_t size, int maxDepth)
 
 bool isAcceptableJson (const char* data, size_t size, int maxDepth)
 {
-    if (data == nullptr)
+    if (data == nullptr || ! isWellFormedUtf8 (std::string_view (data, strnlen (data, size))))
         return false;
     int depth = 0;
     char quote = 0;

@@ -3,6 +3,8 @@
 // per nesting level and have no limit of their own, and the XML parser loops forever on a
 // processing instruction inside an element and recurses without end on a self-referring entity.
 // Our own formats are a few levels deep, so a generous fixed bound refuses only hostile input.
+// Both refuse text that is not well-formed UTF-8: the parsers step over a character by its lead
+// byte alone and would run past the end of the text.
 
 #include <cstddef>
 

@@ -83,7 +83,7 @@ void TessarinProcessor::applyPreviewRequest()
 {
     const int32_t request = previewRequest.exchange (previewNone);
     // The audition note plays at velocity 0.9, a gain of 0.9^1.4 on the preview's full-velocity level.
-    const float previewLevel = std::pow (auditionVelocity, 1.4f) * previewRms.load();
+    const float previewLevel = std::pow (auditionVelocity, 1.4f) * rebuildPreview.rms.load();
     const float sourceRms = currentOriginal != nullptr ? currentOriginal->rms : 0.0f;
     const float matchedLevel = std::min (sourceRms, previewLevel);
     if (matchedLevel > silentLevel)

@@ -34,10 +34,20 @@ TessarinProcessor::TessarinProcessor()
     for (size_t f = 0; f < fxParams.size(); ++f)
         fxParams[f] = raw (fxIds[f]);
 
-    modelPath = findModelFile ("synth_matcher.onnx");
+    // Without the model the engine still matches, only without the network's first estimate.
+    analysisEngine.loadModel (findModelFile ("synth_matcher.onnx"));
 }
 
-TessarinProcessor::~TessarinProcessor() = default;
+TessarinProcessor::~TessarinProcessor()
+{
+    // No queued result may reach a processor that is going away; the preview thread is joined with
+    // the members.
+    analysisEngine.shutdown();
+    analysisEngine.onPatch = nullptr;
+    analysisEngine.onDressing = nullptr;
+    analysisEngine.onSpectral = nullptr;
+    analysisEngine.onStatusChanged = nullptr;
+}
 
 namespace
 {

@@ -6,9 +6,11 @@
 #include "engine/synth/VoiceBank.h"
 #include "engine/fx/EffectsChain.h"
 #include "engine/match/Dressing.h"
+#include "processor/AnalysisEngine.h"
 #include "processor/LinearRamp.h"
 #include "processor/LockGroups.h"
 #include "processor/ModTableExchange.h"
+#include "processor/RebuildPreview.h"
 #include "processor/SharedPtrExchange.h"
 
 #include <array>
@@ -109,6 +111,8 @@ public:
     bool loadPatchFile (const juce::File& file);
 
     juce::AudioProcessorValueTreeState parameters;
+    AnalysisEngine analysisEngine;  // thread not started until a match
+    RebuildPreview rebuildPreview;  // its thread runs for the processor's whole life
 
     juce::String patchName { "Init" };
     std::atomic<int> note { 60 };
@@ -142,12 +146,6 @@ public:
     std::atomic<bool> programPresent { false }; // the last published spectral program is not null
     std::array<std::atomic<bool>, numLockGroups> lockGroupOn {};
     juce::MemoryBlock undoState; // host state saved just before the last analysis started
-
-    // Loudness of the rebuild preview's last render, for the level-matched audition.
-    std::atomic<float> previewRms { 0.0f };
-
-    // The network model this instance looks for; loaded by the analysis engine.
-    juce::String modelPath;
 
 private:
     juce::AudioProcessorValueTreeState::ParameterLayout createLayout();

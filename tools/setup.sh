@@ -13,6 +13,7 @@ system_packages=(
   libxrandr-dev libxcursor-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev
   zlib1g-dev libgtest-dev
   xvfb xdotool python3-onnx python3-numpy fluidsynth fluid-soundfont-gm locales patch
+  libfftw3-dev libsoxr-dev # benchmarks only: FFTW and soxr as the yardsticks of our FFT and resampler
 )
 
 missing=()

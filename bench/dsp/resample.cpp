@@ -1,8 +1,12 @@
 // Time to bring 30 s of stereo audio from 48000 Hz to the analysis rate of 44100 Hz, as the analysis
-// job does for every decoded sample of that rate.
+// job does for every decoded sample of that rate, beside soxr's HQ setting in the same run (soxr is
+// linked by this benchmark only, as the yardstick).
 
 #include "engine/dsp/Resampler.h"
 
+#include <soxr.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -42,5 +46,22 @@ int main()
     }
     std::printf ("resample %d s stereo %.0f Hz -> %.0f Hz: best %.1f ms, mean %.1f ms over %d runs (%zu samples per channel)\n",
                  seconds, inRate, outRate, best, total / runs, runs, outLeft.size());
+
+    // soxr, high quality, one channel at a time like ours.
+    std::vector<float> soxrOut ((size_t) (n * outRate / inRate) + 16);
+    const soxr_quality_spec_t quality = soxr_quality_spec (SOXR_HQ, 0);
+    const soxr_io_spec_t io = soxr_io_spec (SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    double soxrBest = 1e30;
+    size_t produced = 0;
+    for (int run = 0; run < runs; ++run)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (const auto* channel : { &left, &right })
+            soxr_oneshot (inRate, outRate, 1, channel->data(), (size_t) n, nullptr, soxrOut.data(), soxrOut.size(), &produced,
+                          &io, &quality, nullptr);
+        soxrBest = std::min (soxrBest, std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+    }
+    std::printf ("soxr HQ, the same work: best %.1f ms (%zu samples per channel); ours / soxr %.2f\n", soxrBest, produced,
+                 best / soxrBest);
     return 0;
 }

@@ -300,61 +300,44 @@ float findModulationPeriod (const std::vector<float>& curve, float rate, float& 
     return (float) best;
 }
 
-Dressing buildDressing (const SourceAnalysis& analysis, const MatchResult& result, int note)
+namespace
 {
-    Dressing dressing;
-
-    // The window before its fade, when the analysis kept it.
-    const bool haveRaw = ! analysis.rawLeft.empty() && ! analysis.rawRight.empty();
-    const std::vector<float>& sourceLeft = haveRaw ? analysis.rawLeft : analysis.left;
-    const std::vector<float>& sourceRight = haveRaw ? analysis.rawRight : analysis.right;
-    if (sourceLeft.size() < (size_t) sourceWindowSamples || sourceRight.size() < (size_t) sourceWindowSamples)
-        return dressing;
-
-    // The dry patch, brought to the sample's -1 dB peak.
-    std::vector<float> renderLeft ((size_t) sourceWindowSamples), renderRight ((size_t) sourceWindowSamples);
+    // The dry patch at note, brought to the sample's -1 dB peak.
+    void renderAtSourceLevel (const SourceAnalysis& analysis, const Patch& patch, int note, std::vector<float>& left, std::vector<float>& right)
     {
-        SynthVoice voice;
-        voice.prepare (renderRate);
-        voice.render (result.patch, note, renderLeft.data(), renderRight.data(), sourceWindowSamples, analysis.releaseAt, renderRate);
-    }
-    const float peak = stereoPeak (renderLeft.data(), renderRight.data(), sourceWindowSamples);
-    if (peak > renderSilence)
-    {
-        const float gain = sourcePeakLevel / peak;
-        for (int i = 0; i < sourceWindowSamples; ++i)
+        left.assign ((size_t) sourceWindowSamples, 0.0f);
+        right.assign ((size_t) sourceWindowSamples, 0.0f);
         {
-            renderLeft[(size_t) i] *= gain;
-            renderRight[(size_t) i] *= gain;
+            SynthVoice voice;
+            voice.prepare (renderRate);
+            voice.render (patch, note, left.data(), right.data(), sourceWindowSamples, analysis.releaseAt, renderRate);
+        }
+        const float peak = stereoPeak (left.data(), right.data(), sourceWindowSamples);
+        if (peak > renderSilence)
+        {
+            const float gain = sourcePeakLevel / peak;
+            for (int i = 0; i < sourceWindowSamples; ++i)
+            {
+                left[(size_t) i] *= gain;
+                right[(size_t) i] *= gain;
+            }
         }
     }
 
-    // Envelopes and the excess: the energy the sample has and the dry patch lacks.
-    const std::vector<float> S = blockRmsEnvelope (sourceLeft, sourceRight);
-    const std::vector<float> R = blockRmsEnvelope (renderLeft, renderRight);
-    const int n = (int) std::min (S.size(), R.size());
-    if (n < minBlocks)
-        return dressing;
-    std::vector<float> X ((size_t) n);
-    for (int i = 0; i < n; ++i)
-        X[(size_t) i] = std::max (S[(size_t) i] - R[(size_t) i], 0.0f);
-
-    float startPeak = 0.0f;
-    for (int i = 0; i < std::min (startBlocks, n); ++i)
-        startPeak = std::max (startPeak, S[(size_t) i]);
-    if (! (startPeak >= silentEnvelope))
-        return dressing;
-
-    // How much of the sample the excess is.
-    double excessEnergy = 0.0, sourceEnergy = 0.0;
-    for (int i = 0; i < n; ++i)
+    // How much of the sample the excess is: the ratio of their energies' square roots.
+    float excessShare (const std::vector<float>& S, const std::vector<float>& X, int n)
     {
-        excessEnergy += (double) X[(size_t) i] * X[(size_t) i];
-        sourceEnergy += (double) S[(size_t) i] * S[(size_t) i];
+        double excessEnergy = 0.0, sourceEnergy = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            excessEnergy += (double) X[(size_t) i] * X[(size_t) i];
+            sourceEnergy += (double) S[(size_t) i] * S[(size_t) i];
+        }
+        return sourceEnergy > 1.0e-12 ? (float) std::sqrt (excessEnergy / sourceEnergy) : 0.0f;
     }
-    const float v = sourceEnergy > 1.0e-12 ? (float) std::sqrt (excessEnergy / sourceEnergy) : 0.0f;
 
-    // Echo: the excess repeats at a fixed lag.
+    // Echo: the excess X (n blocks, share v of the sample) repeats at a fixed lag.
+    void proposeEcho (const std::vector<float>& X, int n, float v, Dressing& dressing)
     {
         constexpr double echoStrength = 0.3;
         constexpr float echoExcess = 0.05f;
@@ -376,6 +359,8 @@ Dressing buildDressing (const SourceAnalysis& analysis, const MatchResult& resul
     }
 
     // Room: the excess dies away exponentially.
+    void proposeRoom (const std::vector<float>& X, int n, float v, const std::vector<float>& sourceLeft,
+                      const std::vector<float>& sourceRight, Dressing& dressing)
     {
         constexpr float minRt60 = 0.25f;
         constexpr float maxRt60 = 6.0f;
@@ -410,6 +395,8 @@ Dressing buildDressing (const SourceAnalysis& analysis, const MatchResult& resul
     }
 
     // Width: the sample's stereo image is wider than the render's and moves periodically.
+    void proposeWidth (const std::vector<float>& sourceLeft, const std::vector<float>& sourceRight,
+                       const std::vector<float>& renderLeft, const std::vector<float>& renderRight, Dressing& dressing)
     {
         constexpr int widthStart = 6615; // 0.15 s, past the attack
         constexpr int curveWindow = 1411;
@@ -435,6 +422,42 @@ Dressing buildDressing (const SourceAnalysis& analysis, const MatchResult& resul
             dressing.chorusMix = clampf (1.2f * (O - Q), 0.1f, 0.4f);
         }
     }
+} // namespace
+
+Dressing buildDressing (const SourceAnalysis& analysis, const MatchResult& result, int note)
+{
+    Dressing dressing;
+
+    // The window before its fade, when the analysis kept it.
+    const bool haveRaw = ! analysis.rawLeft.empty() && ! analysis.rawRight.empty();
+    const std::vector<float>& sourceLeft = haveRaw ? analysis.rawLeft : analysis.left;
+    const std::vector<float>& sourceRight = haveRaw ? analysis.rawRight : analysis.right;
+    if (sourceLeft.size() < (size_t) sourceWindowSamples || sourceRight.size() < (size_t) sourceWindowSamples)
+        return dressing;
+
+    std::vector<float> renderLeft, renderRight;
+    renderAtSourceLevel (analysis, result.patch, note, renderLeft, renderRight);
+
+    // Envelopes and the excess: the energy the sample has and the dry patch lacks.
+    const std::vector<float> S = blockRmsEnvelope (sourceLeft, sourceRight);
+    const std::vector<float> R = blockRmsEnvelope (renderLeft, renderRight);
+    const int n = (int) std::min (S.size(), R.size());
+    if (n < minBlocks)
+        return dressing;
+    std::vector<float> X ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        X[(size_t) i] = std::max (S[(size_t) i] - R[(size_t) i], 0.0f);
+
+    float startPeak = 0.0f;
+    for (int i = 0; i < std::min (startBlocks, n); ++i)
+        startPeak = std::max (startPeak, S[(size_t) i]);
+    if (! (startPeak >= silentEnvelope))
+        return dressing;
+
+    const float v = excessShare (S, X, n);
+    proposeEcho (X, n, v, dressing);
+    proposeRoom (X, n, v, sourceLeft, sourceRight, dressing);
+    proposeWidth (sourceLeft, sourceRight, renderLeft, renderRight, dressing);
 
     // The default routes, whatever the findings.
     dressing.modulation = dressingRoutes (result.patch);

@@ -488,23 +488,10 @@ SynthVoice::Frame SynthVoice::tick()
 {
     const float a = ampEnv.next();
     const float f = filterEnv.next();
-    const bool modulated = modTable != nullptr && modTable->activeCount >= 1;
     // An LFO nobody reads has been moved on over the whole stretch already (skipUnreadLfos).
     const float l1 = lfo1Read ? lfo1.next (lfoRate, lfoShape, oversampledRate) : 0.0f;
     const float l2 = lfo2Read ? lfo2.next (lfo2Settings.rateHz, lfo2Settings.shape, oversampledRate) : 0.0f;
-
-    if (modulated)
-    {
-        lfo1Value = l1;
-        lfo2Value = l2;
-        const int c = modCounter;
-        modCounter = c - 1;
-        if (c <= 1)
-        {
-            modCounter = modulationInterval;
-            applyModulation();
-        }
-    }
+    stepModulation (l1, l2);
 
     float posA = oscAPosition;
     float posB = oscBPosition;
@@ -514,7 +501,64 @@ SynthVoice::Frame SynthVoice::tick()
         posA = fold (d + oscAPosition);
         posB = fold (d + oscBPosition);
     }
+    const float pitch = pitchFactor (f, l1, l2);
 
+    // Oscillator B's value feeds only FM and its own level; without either it just moves on.
+    float b = 0.0f;
+    if (fmDepth > 0.0f || oscBLevel > 0.0f)
+        b = oscB.next (pitch * oscBHz, oscBTable, posB, oversampledRate, 0.0f);
+    else
+        oscB.advance (pitch * oscBHz, oscBTable, oversampledRate);
+
+    float left = 0.0f;
+    float right = 0.0f;
+    if (oscALevel > 0.0f)
+        oscillatorA (pitch, posA, fmDepth > 0.0f ? fmDepth * b : 0.0f, left, right);
+
+    // Hard sync consumes the wrap of oscillator A's first voice once, so a flag left standing while
+    // oscillator A is silent cannot hold oscillator B at phase 0.
+    if (hardSync && unisonCount >= 1 && (lanesActive ? unisonLanes.takeWrapped (0) : unisonOsc[0].takeWrapped()))
+        oscB.phase = 0.0f;
+
+    const float mono = monoSources (pitch, b);
+
+    // A centred mono sound drives both channels alike; tanh is then needed once.
+    PreFilter out {};
+    out.left = (mono + left) * driveGain;
+    out.right = (mono + right) * driveGain;
+    out.makeup = driveMakeup;
+    filterCoefficients (f, l1, l2, out);
+
+    velGain += (velGainTarget - velGain) * velGainCoef;
+
+    // The LFOs only lower the level: full level at LFO value 1, 1 - depth at -1. When neither LFO
+    // is read, both depths are 0 and both values are 0, so both factors are exactly 1.
+    if (lfo1Read || lfo2Read)
+        out.gain = (1.0f - lfoToAmp * (1.0f - l1) * 0.5f) * (1.0f - lfo2Settings.toAmp * (1.0f - l2) * 0.5f) * a * velGain;
+    else
+        out.gain = a * velGain;
+    return out;
+}
+
+// The modulation table's pass, every modulationInterval ticks while any slot is live.
+[[gnu::always_inline]] inline void SynthVoice::stepModulation (float l1, float l2)
+{
+    if (modTable == nullptr || modTable->activeCount < 1)
+        return;
+    lfo1Value = l1;
+    lfo2Value = l2;
+    const int c = modCounter;
+    modCounter = c - 1;
+    if (c <= 1)
+    {
+        modCounter = modulationInterval;
+        applyModulation();
+    }
+}
+
+// This tick's frequency factor: glide, pitch bend, the pitch envelope and both LFOs.
+[[gnu::always_inline]] inline float SynthVoice::pitchFactor (float f, float l1, float l2)
+{
     if (glideFactor != 1.0f)
     {
         if (glideSeconds != cachedGlideSeconds || oversampledRate != cachedGlideRate)
@@ -542,60 +586,51 @@ SynthVoice::Frame SynthVoice::tick()
         pitch *= std::exp2 (lfoToPitch * l1 * oneTwelfth);
     if (lfo2Settings.toPitch > 0.0f)
         pitch *= std::exp2 (lfo2Settings.toPitch * l2 * oneTwelfth);
+    return pitch;
+}
 
-    // Oscillator B's value feeds only FM and its own level; without either it just moves on.
-    float b = 0.0f;
-    if (fmDepth > 0.0f || oscBLevel > 0.0f)
-        b = oscB.next (pitch * oscBHz, oscBTable, posB, oversampledRate, 0.0f);
-    else
-        oscB.advance (pitch * oscBHz, oscBTable, oversampledRate);
-
-    float left = 0.0f;
-    float right = 0.0f;
-    if (oscALevel > 0.0f)
+// Oscillator A's unison voices summed into left and right, at its level.
+[[gnu::always_inline]] inline void SynthVoice::oscillatorA (float pitch, float position, float offset, float& left, float& right)
+{
+    if (lanesActive)
     {
-        const float offset = fmDepth > 0.0f ? fmDepth * b : 0.0f;
-        if (lanesActive)
+        const Float4 p4 = { pitch, pitch, pitch, pitch };
+        alignas (16) float hz[OscillatorLanes::width];
+        store4 (hz, load4 (unisonHz.data()) * p4);
+        store4 (hz + 4, load4 (unisonHz.data() + 4) * p4);
+        alignas (16) float voices[OscillatorLanes::width];
+        unisonLanes.next (hz, oscATable, position, oversampledRate, offset, voices);
+        // Every voice's products at once, then the sums in voice order as below.
+        alignas (16) float l[OscillatorLanes::width];
+        alignas (16) float r[OscillatorLanes::width];
+        for (int q = 0; q < unisonCount; q += 4)
         {
-            const Float4 p4 = { pitch, pitch, pitch, pitch };
-            alignas (16) float hz[OscillatorLanes::width];
-            store4 (hz, load4 (unisonHz.data()) * p4);
-            store4 (hz + 4, load4 (unisonHz.data() + 4) * p4);
-            alignas (16) float voices[OscillatorLanes::width];
-            unisonLanes.next (hz, oscATable, posA, oversampledRate, offset, voices);
-            // Every voice's products at once, then the sums in voice order as below.
-            alignas (16) float l[OscillatorLanes::width];
-            alignas (16) float r[OscillatorLanes::width];
-            for (int q = 0; q < unisonCount; q += 4)
-            {
-                store4 (l + q, load4 (voices + q) * load4 (unisonGainL.data() + q));
-                store4 (r + q, load4 (voices + q) * load4 (unisonGainR.data() + q));
-            }
-            for (int i = 0; i < unisonCount; ++i)
-            {
-                left += l[i];
-                right += r[i];
-            }
+            store4 (l + q, load4 (voices + q) * load4 (unisonGainL.data() + q));
+            store4 (r + q, load4 (voices + q) * load4 (unisonGainR.data() + q));
         }
-        else
+        for (int i = 0; i < unisonCount; ++i)
         {
-            for (int i = 0; i < unisonCount; ++i)
-            {
-                const auto k = static_cast<size_t> (i);
-                const float s = unisonOsc[k].next (unisonHz[k] * pitch, oscATable, posA, oversampledRate, offset);
-                left += s * unisonGainL[k];
-                right += s * unisonGainR[k];
-            }
+            left += l[i];
+            right += r[i];
         }
-        left *= oscALevel;
-        right *= oscALevel;
     }
+    else
+    {
+        for (int i = 0; i < unisonCount; ++i)
+        {
+            const auto k = static_cast<size_t> (i);
+            const float s = unisonOsc[k].next (unisonHz[k] * pitch, oscATable, position, oversampledRate, offset);
+            left += s * unisonGainL[k];
+            right += s * unisonGainR[k];
+        }
+    }
+    left *= oscALevel;
+    right *= oscALevel;
+}
 
-    // Hard sync consumes the wrap of oscillator A's first voice once, so a flag left standing while
-    // oscillator A is silent cannot hold oscillator B at phase 0.
-    if (hardSync && unisonCount >= 1 && (lanesActive ? unisonLanes.takeWrapped (0) : unisonOsc[0].takeWrapped()))
-        oscB.phase = 0.0f;
-
+// The centred sources: oscillator B at its level, the sub oscillator and the noise.
+[[gnu::always_inline]] inline float SynthVoice::monoSources (float pitch, float b)
+{
     float mono = oscBLevel > 0.0f ? oscBLevel * b * monoGain : 0.0f;
     if (subLevel > 0.0f)
     {
@@ -605,15 +640,13 @@ SynthVoice::Frame SynthVoice::tick()
     }
     if (noiseLevel > 0.0f)
         mono += noise.next (noiseColour) * noiseLevel * monoGain;
+    return mono;
+}
 
-    // A centred mono sound drives both channels alike; tanh is then needed once.
-    const float driveL = (mono + left) * driveGain;
-    const float driveR = (mono + right) * driveGain;
-    PreFilter out {};
-    out.left = driveL;
-    out.right = driveR;
-    out.makeup = driveMakeup;
-
+// The filter's coefficients, due every filterUpdateInterval ticks: cutoff from the filter envelope
+// and both LFOs.
+[[gnu::always_inline]] inline void SynthVoice::filterCoefficients (float f, float l1, float l2, PreFilter& out)
+{
     out.newCoefficients = filterCounter == 0;
     if (out.newCoefficients)
     {
@@ -633,16 +666,6 @@ SynthVoice::Frame SynthVoice::tick()
         out.feedback = filterType >= 2 ? resonanceQ : ladderK;
     }
     filterCounter = filterCounter + 1 == filterUpdateInterval ? 0 : filterCounter + 1; // stays 0 .. 7
-
-    velGain += (velGainTarget - velGain) * velGainCoef;
-
-    // The LFOs only lower the level: full level at LFO value 1, 1 - depth at -1. When neither LFO
-    // is read, both depths are 0 and both values are 0, so both factors are exactly 1.
-    if (lfo1Read || lfo2Read)
-        out.gain = (1.0f - lfoToAmp * (1.0f - l1) * 0.5f) * (1.0f - lfo2Settings.toAmp * (1.0f - l2) * 0.5f) * a * velGain;
-    else
-        out.gain = a * velGain;
-    return out;
 }
 
 // The drive's saturation of one tick. A centred mono sound drives both channels alike; tanh is then
@@ -728,26 +751,17 @@ void SynthVoice::renderSynthesisPlain (float* left, float* right, int count, boo
     renderSynthesisBody (left, right, count, add);
 }
 
-[[gnu::always_inline]] inline void SynthVoice::renderSynthesisBody (float* left, float* right, int count, bool add)
+// The work runs in stretches of output samples, software-pipelined: three stretches are in flight,
+// the newest being synthesised while the one before is saturated and the one before that is
+// filtered. The parts of a step are independent of each other, so the filter's long sample-to-sample
+// chain and the saturation's calls overlap other work. Then the filtered stretch's decimator sums run
+// side by side. Every part still sees its ticks in order, so the bits are those of tick().
+//
+// A centred sound (one unison voice, no stereo spread) is driven with the same bits in both channels.
+// While the two channels' filters, decimators and DC blockers also hold the same bits, they would
+// compute the same bits from there on, so only the left one runs and the right one is made a copy of it.
+struct SynthVoice::Pipeline
 {
-    // Two or more unison voices advance side by side for the whole call. Only applyModulation
-    // changes settings in between, and it never changes the number of voices or their phases.
-    updateLfoReads();
-    lanesActive = unisonCount >= 2;
-    if (lanesActive)
-        unisonLanes.begin (unisonOsc.data(), unisonCount);
-
-    // The work runs in stretches of output samples, software-pipelined: three stretches are in
-    // flight, the newest being synthesised while the one before is saturated and the one before
-    // that is filtered. The parts of a step are independent of each other, so the filter's long
-    // sample-to-sample chain and the saturation's calls overlap other work. Then the filtered
-    // stretch's decimator sums run side by side. Every part still sees its ticks in order, so the
-    // bits are those of tick().
-    //
-    // A centred sound (one unison voice, no stereo spread) is driven with the same bits in both
-    // channels. While the two channels' filters, decimators and DC blockers also hold the same
-    // bits, they would compute the same bits from there on, so only the left one runs and the right
-    // one is made a copy of it.
     struct Stretch
     {
         PreFilter* pre;
@@ -764,111 +778,136 @@ void SynthVoice::renderSynthesisPlain (float* left, float* right, int count, boo
     std::array<float, decimationChunk> outL;
     std::array<float, decimationChunk> outR;
 
-    auto filtersAlike = [this]
-    { return filterType <= 1 ? sameBits (ladder[0], ladder[1]) : sameBits (svf[0], svf[1]); };
-    auto copyFilter = [this]
-    {
-        if (filterType <= 1)
-            ladder[1] = ladder[0];
-        else
-            svf[1] = svf[0];
-    };
+    bool empty() const { return syn.ticks == 0 && sat.ticks == 0 && fil.ticks == 0; }
 
-    // One step of each of the three parts for every tick; returns whether the synthesised stretch
-    // is centred.
-    auto step = [&] (auto monoTag) __attribute__ ((always_inline)) // inlined into either build
+    // Each stretch moves on to the next part; the filtered one's buffer takes the next new stretch.
+    void rotate()
     {
-        constexpr bool mono = decltype (monoTag)::value;
-        skipUnreadLfos (syn.ticks);
-        uint32_t differences = 0;
-        auto filterTick = [&] (int k)
-        {
-            const Frame x = filterAndScale<mono> (fil.pre[k]);
-            tickL[static_cast<size_t> (k)] = x.left;
-            tickR[static_cast<size_t> (k)] = x.right;
-        };
-        if (syn.ticks == sat.ticks && sat.ticks == fil.ticks)
-        {
-            for (int k = 0; k < syn.ticks; ++k)
-            {
-                syn.pre[k] = synthesise();
-                differences |= bitsOf (syn.pre[k].left) ^ bitsOf (syn.pre[k].right);
-                saturate (sat.pre[k]);
-                filterTick (k);
-            }
-        }
-        else
-        {
-            const int most = std::max ({ syn.ticks, sat.ticks, fil.ticks });
-            for (int k = 0; k < most; ++k)
-            {
-                if (k < syn.ticks)
-                {
-                    syn.pre[k] = synthesise();
-                    differences |= bitsOf (syn.pre[k].left) ^ bitsOf (syn.pre[k].right);
-                }
-                if (k < sat.ticks)
-                    saturate (sat.pre[k]);
-                if (k < fil.ticks)
-                    filterTick (k);
-            }
-        }
-        return differences == 0;
-    };
-
-    // Decimates the filtered stretch and writes it out; centred: tickL and tickR are the same.
-    auto finishStretch = [&] (int start, int ticks, bool centred)
-    {
-        const int n = ticks / 2;
-        const bool mono = centred && sameBits (decimator[0], decimator[1]) && sameBits (dcBlocker[0], dcBlocker[1]);
-        decimateBlock (decimator[0], tickL.data(), outL.data(), n);
-        if (mono)
-            decimator[1] = decimator[0];
-        else
-            decimateBlock (decimator[1], tickR.data(), outR.data(), n);
-        float* l = left + start;
-        float* r = right + start;
-        for (int i = 0; i < n; ++i)
-        {
-            const float dl = dcBlocker[0].process (outL[static_cast<size_t> (i)]);
-            const float dr = mono ? dl : dcBlocker[1].process (outR[static_cast<size_t> (i)]);
-            if (add)
-            {
-                l[i] += dl;
-                r[i] += dr;
-            }
-            else
-            {
-                l[i] = dl;
-                r[i] = dr;
-            }
-        }
-        if (mono)
-            dcBlocker[1] = dcBlocker[0];
-    };
-
-    for (int start = 0;; start += decimationChunk)
-    {
-        syn.start = start;
-        syn.ticks = start < count ? 2 * std::min (decimationChunk, count - start) : 0;
-        if (syn.ticks == 0 && sat.ticks == 0 && fil.ticks == 0)
-            break;
-        const bool monoFilter = fil.ticks > 0 && fil.centred && filtersAlike();
-        syn.centred = monoFilter ? step (std::true_type {}) : step (std::false_type {});
-        if (fil.ticks > 0)
-        {
-            if (monoFilter)
-                copyFilter();
-            finishStretch (fil.start, fil.ticks, monoFilter);
-        }
         const Stretch done = fil;
         fil = sat;
         sat = syn;
         syn = done;
     }
+};
+
+[[gnu::always_inline]] inline void SynthVoice::renderSynthesisBody (float* left, float* right, int count, bool add)
+{
+    // Two or more unison voices advance side by side for the whole call. Only applyModulation
+    // changes settings in between, and it never changes the number of voices or their phases.
+    updateLfoReads();
+    lanesActive = unisonCount >= 2;
+    if (lanesActive)
+        unisonLanes.begin (unisonOsc.data(), unisonCount);
+
+    Pipeline pipe;
+    for (int start = 0;; start += decimationChunk)
+    {
+        pipe.syn.start = start;
+        pipe.syn.ticks = start < count ? 2 * std::min (decimationChunk, count - start) : 0;
+        if (pipe.empty())
+            break;
+        const bool monoFilter = pipe.fil.ticks > 0 && pipe.fil.centred && filtersAlike();
+        pipe.syn.centred = monoFilter ? advancePipeline<true> (pipe) : advancePipeline<false> (pipe);
+        if (pipe.fil.ticks > 0)
+        {
+            if (monoFilter)
+                copyLeftFilter();
+            finishStretch (pipe, left, right, add, monoFilter);
+        }
+        pipe.rotate();
+    }
     if (lanesActive)
         unisonLanes.end (unisonOsc.data());
     lanesActive = false;
+}
+
+bool SynthVoice::filtersAlike() const
+{
+    return filterType <= 1 ? sameBits (ladder[0], ladder[1]) : sameBits (svf[0], svf[1]);
+}
+
+void SynthVoice::copyLeftFilter()
+{
+    if (filterType <= 1)
+        ladder[1] = ladder[0];
+    else
+        svf[1] = svf[0];
+}
+
+// One step of each of the three parts for every tick; returns whether the synthesised stretch is
+// centred. With mono only the left filter runs.
+template <bool mono>
+[[gnu::always_inline]] inline bool SynthVoice::advancePipeline (Pipeline& pipe)
+{
+    Pipeline::Stretch& syn = pipe.syn;
+    const Pipeline::Stretch& sat = pipe.sat;
+    const Pipeline::Stretch& fil = pipe.fil;
+    skipUnreadLfos (syn.ticks);
+    uint32_t differences = 0;
+    auto filterTick = [&] (int k)
+    {
+        const Frame x = filterAndScale<mono> (fil.pre[k]);
+        pipe.tickL[static_cast<size_t> (k)] = x.left;
+        pipe.tickR[static_cast<size_t> (k)] = x.right;
+    };
+    if (syn.ticks == sat.ticks && sat.ticks == fil.ticks)
+    {
+        for (int k = 0; k < syn.ticks; ++k)
+        {
+            syn.pre[k] = synthesise();
+            differences |= bitsOf (syn.pre[k].left) ^ bitsOf (syn.pre[k].right);
+            saturate (sat.pre[k]);
+            filterTick (k);
+        }
+    }
+    else
+    {
+        const int most = std::max ({ syn.ticks, sat.ticks, fil.ticks });
+        for (int k = 0; k < most; ++k)
+        {
+            if (k < syn.ticks)
+            {
+                syn.pre[k] = synthesise();
+                differences |= bitsOf (syn.pre[k].left) ^ bitsOf (syn.pre[k].right);
+            }
+            if (k < sat.ticks)
+                saturate (sat.pre[k]);
+            if (k < fil.ticks)
+                filterTick (k);
+        }
+    }
+    return differences == 0;
+}
+
+// Decimates the filtered stretch and writes (or adds) it out; centred: tickL and tickR are the same.
+[[gnu::always_inline]] inline void SynthVoice::finishStretch (Pipeline& pipe, float* left, float* right, bool add, bool centred)
+{
+    const int n = pipe.fil.ticks / 2;
+    const bool mono = centred && sameBits (decimator[0], decimator[1]) && sameBits (dcBlocker[0], dcBlocker[1]);
+    decimateBlock (decimator[0], pipe.tickL.data(), pipe.outL.data(), n);
+    if (mono)
+        decimator[1] = decimator[0];
+    else
+        decimateBlock (decimator[1], pipe.tickR.data(), pipe.outR.data(), n);
+    float* l = left + pipe.fil.start;
+    float* r = right + pipe.fil.start;
+    for (int i = 0; i < n; ++i)
+    {
+        const float dl = dcBlocker[0].process (pipe.outL[static_cast<size_t> (i)]);
+        const float dr = mono ? dl : dcBlocker[1].process (pipe.outR[static_cast<size_t> (i)]);
+        if (add)
+        {
+            l[i] += dl;
+            r[i] += dr;
+        }
+        else
+        {
+            l[i] = dl;
+            r[i] = dr;
+        }
+    }
+    if (mono)
+        dcBlocker[1] = dcBlocker[0];
 }
 
 void SynthVoice::renderSpectral (float* left, float* right, int count)

@@ -155,6 +155,12 @@ private:
         bool newCoefficients;
     };
     [[gnu::always_inline]] PreFilter synthesise();
+    // The steps of synthesise, in their order.
+    [[gnu::always_inline]] void stepModulation (float l1, float l2);
+    [[gnu::always_inline]] float pitchFactor (float f, float l1, float l2);
+    [[gnu::always_inline]] void oscillatorA (float pitch, float position, float offset, float& left, float& right);
+    [[gnu::always_inline]] float monoSources (float pitch, float b);
+    [[gnu::always_inline]] void filterCoefficients (float f, float l1, float l2, PreFilter& out);
     [[gnu::always_inline]] static void saturate (PreFilter& x);
     template <bool mono>
     [[gnu::always_inline]] Frame filterAndScale (const PreFilter& x);
@@ -164,6 +170,13 @@ private:
     void renderSynthesisAvx2 (float* left, float* right, int count, bool add);
     void renderSynthesisPlain (float* left, float* right, int count, bool add);
     void renderSynthesisBody (float* left, float* right, int count, bool add);
+    // The steps of renderSynthesis (SynthVoice.cpp).
+    struct Pipeline;
+    bool filtersAlike() const;
+    void copyLeftFilter();
+    template <bool mono>
+    [[gnu::always_inline]] bool advancePipeline (Pipeline& pipe);
+    [[gnu::always_inline]] void finishStretch (Pipeline& pipe, float* left, float* right, bool add, bool centred);
     void renderSpectral (float* left, float* right, int count);
 };
 

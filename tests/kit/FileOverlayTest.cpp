@@ -13,7 +13,7 @@ struct PresetFolder : ::testing::Test
 {
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kit-files", "");
+        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kit-files-" + juce::Uuid().toString());
         ASSERT_TRUE (root.createDirectory());
         ASSERT_TRUE (root.getChildFile ("Bass.sylvern").replaceWithText ("{}"));
         ASSERT_TRUE (root.getChildFile ("sub").getChildFile ("inner.sylvern").create());
@@ -96,15 +96,18 @@ TEST_F (PresetFolder, TypedNamesAndPaths)
         type (typed);
         pressReturn();
 
-        if (c.committedAs.isEmpty())
-            EXPECT_TRUE (committed.isEmpty());
-        else
-            EXPECT_EQ (committed, juce::Array<juce::File> { root.getChildFile (c.committedAs) });
+        const auto expected = c.committedAs.isEmpty() ? juce::Array<juce::File>()
+                                                      : juce::Array<juce::File> { root.getChildFile (c.committedAs) };
+        EXPECT_EQ (committed, expected);
         if (c.status.isNotEmpty())
+        {
             EXPECT_EQ (status(), c.status);
+        }
         EXPECT_EQ (overlay.isVisible(), c.staysOpen);
         if (c.staysOpen)
+        {
             EXPECT_EQ (nameField().getText(), typed);
+        }
     }
 }
 
@@ -175,5 +178,13 @@ TEST_F (PresetFolder, AnEmptyFolderSaysSoAndEscapeCloses)
     EXPECT_TRUE (overlay.isVisible());
     EXPECT_TRUE (kittest::pressKey (overlay, juce::KeyPress::escapeKey));
     EXPECT_FALSE (overlay.isVisible());
+}
+
+TEST_F (PresetFolder, NoFolderListsTheDocumentsFolder)
+{
+    overlay.open (panel, "LOAD", juce::File(), "*.sylvern", false, [] (const juce::File&) { return juce::String(); });
+    // The folder label is the fourth child, after the status label.
+    EXPECT_EQ (dynamic_cast<juce::Label*> (overlay.getChildComponent (3))->getText(),
+               juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName());
 }
 } // namespace

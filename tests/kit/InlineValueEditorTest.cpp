@@ -118,9 +118,7 @@ TEST (KitInlineValueEditor, StateMachine)
             EXPECT_EQ (editor.findColour (juce::TextEditor::textColourId).getARGB(),
                        c.errorAfter ? errorColour : normalColour);
         }
-        EXPECT_EQ (editor.getTooltip().isNotEmpty(), c.tooltipAfter);
-        if (c.tooltipAfter)
-            EXPECT_EQ (editor.getTooltip(), "Enter a valid number, or press Escape to cancel");
+        EXPECT_EQ (editor.getTooltip(), c.tooltipAfter ? "Enter a valid number, or press Escape to cancel" : "");
         EXPECT_EQ (readouts.firstLog, c.accepted);
         EXPECT_TRUE (readouts.secondLog.isEmpty());
     }

@@ -29,7 +29,9 @@ Window::Window (int width, int height)
     addToDesktop (0);
     setVisible (true);
     toFront (true);
-    for (int attempt = 0; attempt < 50 && ! hasFocusablePeer(); ++attempt)
+    // The server maps the window and hands it the focus in its own time (slower on a busy machine).
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 5000;
+    while (! hasFocusablePeer() && juce::Time::getMillisecondCounter() < giveUpAt)
     {
         pumpMessages();
         grabKeyboardFocus();

@@ -288,7 +288,8 @@ struct KnobSize
 {
     float skirt, cap, tickInner, tickOuter;
 };
-KnobSize knobSize (bool big) { return big ? KnobSize { 29.5f, 23.5f, 32.0f, 37.5f } : KnobSize { 23.0f, 17.0f, 25.5f, 30.5f }; }
+// The lit ring's glow must stay inside its layer (radius 39.5 big, 32.5 small).
+KnobSize knobSize (bool big) { return big ? KnobSize { 29.5f, 23.5f, 31.5f, 36.5f } : KnobSize { 23.0f, 17.0f, 25.0f, 29.5f }; }
 
 juce::Path disc (Point c, float r)
 {
@@ -343,7 +344,7 @@ void tickRing (Graphics& g, Point centre, bool big, Colour colour, bool glow)
         return;
     }
     // Lit: a halo strong enough to read on the light faceplate, a saturated body and a pale core.
-    softShadow (g, ticks, palette::jadeHalo.withAlpha (0.9f), 2.5f);
+    softShadow (g, ticks, palette::jadeHalo.withAlpha (0.9f), 2.0f);
     softShadow (g, ticks, palette::jadeHalo.withAlpha (0.6f), 1.0f);
     g.setColour (colour.interpolatedWith (palette::jadeHalo, 0.45f));
     g.fillPath (ticks);

@@ -13,9 +13,9 @@ juce::Image drawKitPanel()
         g.setColour (Colour (0xff080e17));
         g.fillPath (outer);
         // Rim: a light top edge fading to a darker bottom edge, inside the 12-pixel corner.
-        g.setGradientFill (juce::ColourGradient (Colour (0xff3a4a52), 0, 0, Colour (0xff1a242a), 0, 12, false));
+        g.setGradientFill (juce::ColourGradient (Colour (0xff5a707a), 0, 0, Colour (0xff26323a), 0, 12, false));
         g.strokePath (outer, juce::PathStrokeType (1.5f));
-        g.setColour (Colour (0x2a79f8c2));
+        g.setColour (Colour (0x4a79f8c2));
         g.drawRoundedRectangle (r.reduced (3.0f), 6.0f, 0.75f);
     });
 }

@@ -1,6 +1,7 @@
 #include "ui/trace/Trace.h"
 
 #include "processor/TessarinProcessor.h"
+#include "ui/skin/Skin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,28 +18,6 @@ const juce::Colour black (0xff000000), white (0xffffffff);
 juce::Colour withAlphaByte (juce::Colour c, int alpha) { return c.withAlpha ((juce::uint8) alpha); }
 
 constexpr float noteOffShare = 0.44170671f; // 44100 / 99840: one held second of the analysis window
-
-juce::Font traceFont (int face, float height, float kerning)
-{
-    juce::ignoreUnused (face);
-    juce::Font f (juce::FontOptions().withHeight (height));
-    f.setExtraKerningFactor (kerning);
-    return f;
-}
-
-void embossedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification j, juce::Colour colour)
-{
-    g.setColour (withAlphaByte (black, 140));
-    g.drawText (text, area.translated (0.0f, 1.0f), j, false);
-    g.setColour (colour);
-    g.drawText (text, area, j, false);
-}
-
-void handleBox (juce::Graphics& g, juce::Rectangle<float> area, bool hover)
-{
-    g.setColour (juce::Colour (hover ? 0xfff1f6f6 : 0xffe1e7e7));
-    g.fillRect (area);
-}
 
 // Rebuild contours, from the faint outer level to the bright inner one.
 struct ContourLevel
@@ -108,18 +87,18 @@ void Trace::paint (juce::Graphics& g)
 void Trace::paintHandles (juce::Graphics& g) const
 {
     const juce::Justification labelJustification = juce::Justification::centredRight;
-    g.setFont (traceFont (1, 15.0f, 0.05f));
+    g.setFont (skin::withKerning (skin::font (1, 15.0f), 0.05f));
 
     const float hz = cutoffHz();
     const float y = hzToY (hz, field);
-    handleBox (g, { field.getRight() - 19.0f, y - 5.0f, 16.0f, 10.0f }, hoverPart == 1 || dragPart == 1);
-    embossedText (g, "CUTOFF  " + cutoffText (hz), { field.getRight() - 207.0f, y - 21.0f, 180.0f, 18.0f }, labelJustification, filterMint);
+    drawHandleBox (g, { field.getRight() - 19.0f, y - 5.0f, 16.0f, 10.0f }, hoverPart == 1 || dragPart == 1);
+    drawEmbossedText (g, "CUTOFF  " + cutoffText (hz), { field.getRight() - 207.0f, y - 21.0f, 180.0f, 18.0f }, labelJustification, filterMint);
 
     const juce::Point<float> crest = crestPoint();
-    handleBox (g, { crest.x - 7.0f, crest.y - 5.0f, 14.0f, 10.0f }, hoverPart == 2 || dragPart == 2);
+    drawHandleBox (g, { crest.x - 7.0f, crest.y - 5.0f, 14.0f, 10.0f }, hoverPart == 2 || dragPart == 2);
 
     if (auto* depth = parameter ("feg_depth"))
-        embossedText (g, "FEG DEPTH  " + depth->getCurrentValueAsText(), { field.getRight() - 207.0f, field.getY() + 4.0f, 180.0f, 18.0f },
+        drawEmbossedText (g, "FEG DEPTH  " + depth->getCurrentValueAsText(), { field.getRight() - 207.0f, field.getY() + 4.0f, 180.0f, 18.0f },
                       labelJustification, filterMint);
 }
 
@@ -139,11 +118,11 @@ void Trace::paintEmptyState (juce::Graphics& g, juce::Rectangle<float> f) const
     g.setColour (withAlphaByte (dropBlue, dropHighlight ? 140 : 46));
     g.strokePath (dashes, juce::PathStrokeType (1.1f));
 
-    g.setFont (traceFont (2, 21.0f, 0.19f));
+    g.setFont (skin::withKerning (skin::font (2, 21.0f), 0.19f));
     g.setColour (withAlphaByte (dropTitle, 204));
     g.drawText ("DROP A SAMPLE", f.translated (0.0f, -9.0f), juce::Justification::centred, false);
 
-    g.setFont (traceFont (1, 12.0f, 0.08f));
+    g.setFont (skin::withKerning (skin::font (1, 12.0f), 0.08f));
     g.setColour (withAlphaByte (dropBlue, 140));
     g.drawText (juce::String (juce::CharPointer_UTF8 ("wav \xc2\xb7 aiff \xc2\xb7 flac \xc2\xb7 mp3 \xc2\xb7 ogg    \xe2\x80\x94    or click to browse")),
                 f.translated (0.0f, 16.0f), juce::Justification::centred, false);

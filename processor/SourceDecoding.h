@@ -1,0 +1,31 @@
+#pragma once
+// Reads a sample file into two channels at 44100 Hz, at most its first 30 s. Every header value is
+// checked before it sizes anything, and the samples that come out are finite.
+
+#include <functional>
+#include <vector>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+enum class DecodeResult
+{
+    decoded,
+    unsupported, // no regular file, no reader, a rate or channel count out of range, or a failed read
+    empty,       // nothing to read
+    cancelled,
+};
+
+constexpr double analysisRate = 44100.0;
+constexpr double maxSourceSeconds = 30.0;
+constexpr double minSourceRate = 1.0;
+constexpr double maxSourceRate = 768000.0;
+// More channels than any recording format lays out: beyond a few thousand the WAV and AIFF readers
+// cannot fit one frame into their read buffer and never finish.
+constexpr unsigned int maxSourceChannels = 64;
+
+// left and right receive the same number of samples (a mono file is duplicated). cancelled is asked
+// between the read and the resampling.
+DecodeResult decodeSourceFile (juce::AudioFormatManager& formats,
+                               const juce::File& file,
+                               std::vector<float>& left,
+                               std::vector<float>& right,
+                               const std::function<bool()>& cancelled);

@@ -1,0 +1,549 @@
+#include "AnalysisTestSupport.h"
+#include "processor/AnalysisEngine.h"
+#include "processor/SourceDecoding.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace analysis_test;
+
+namespace
+{
+// Everything the engine hands to the message thread, in order of arrival.
+struct Recorder
+{
+    std::vector<std::string> events;
+    std::vector<juce::String> texts; // status text at each notification, repeats removed
+    AnalysisStatus atSpectral;
+    qmx::Patch finalPatch;
+    int finalNote = -1;
+    bool useSpectral = false;
+
+    void attach (AnalysisEngine& engine)
+    {
+        engine.onPatch = [this] (const qmx::Patch& p, int note, bool final)
+        {
+            events.push_back ((final ? "final " : "interim ") + std::to_string (note));
+            if (final)
+            {
+                finalPatch = p;
+                finalNote = note;
+            }
+        };
+        engine.onDressing = [this] (const qmx::Dressing&) { events.push_back ("dressing"); };
+        engine.onSpectral = [this, &engine] (std::shared_ptr<const qmx::SpectralProgram> program, bool spectral)
+        {
+            events.push_back (program != nullptr ? "spectral program" : "spectral none");
+            useSpectral = spectral;
+            atSpectral = engine.getStatus();
+        };
+        engine.onStatusChanged = [this, &engine]
+        {
+            const auto text = engine.getStatus().text;
+            if (texts.empty() || texts.back() != text)
+                texts.push_back (text);
+        };
+    }
+};
+
+// Starts a job and waits until it has ended and everything it posted has run.
+void runJob (AnalysisEngine& engine, const juce::String& path, double seconds = 60.0)
+{
+    engine.start (path);
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning() && ! engine.busy; }, seconds)) << path;
+    pumpMessages();
+}
+
+// An engine for quick jobs: budget 300 on two workers, a recorder attached. With everything locked
+// there is nothing to search, and a job only has to come through.
+struct QuickEngine
+{
+    AnalysisEngine engine;
+    Recorder recorder;
+
+    explicit QuickEngine (bool lockEverything = false)
+    {
+        engine.matchThreads = 2;
+        engine.pendingRequest.evaluations = 300;
+        recorder.attach (engine);
+        if (lockEverything)
+        {
+            engine.pendingRequest.locked.fill (true);
+            engine.pendingRequest.lockedValues = analysis_test::knownPatch();
+        }
+    }
+};
+
+std::vector<float> tone (int n, double rate, float level, double hz = 220.0)
+{
+    std::vector<float> x (static_cast<size_t> (n));
+    for (int i = 0; i < n; ++i)
+        x[static_cast<size_t> (i)] = level * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate));
+    return x;
+}
+
+std::vector<uint8_t> randomBytes (size_t n, uint32_t seed)
+{
+    std::mt19937 rng (seed);
+    std::vector<uint8_t> b (n);
+    for (auto& x : b)
+        x = static_cast<uint8_t> (rng());
+    return b;
+}
+
+std::vector<float> negated (std::vector<float> x)
+{
+    for (auto& v : x)
+        v = -v;
+    return x;
+}
+
+const juce::String testNotes = SYLVERN_TEST_DATA "/notes/";
+} // namespace
+
+TEST (AnalysisEngine, FailuresEndTheJobWithTheirTextAndPostNoResult)
+{
+    const uint8_t nanRate[10] = { 0x7f, 0xff, 0xc0, 0, 0, 0, 0, 0, 0, 0 };
+    const uint8_t zeroRate[10] = {};
+    const auto quiet = tone (44100, 44100.0, std::pow (10.0f, -130.0f / 20.0f));
+
+    struct Case
+    {
+        const char* label;
+        std::function<juce::String()> make;
+        const char* text;
+    };
+    const std::vector<Case> cases {
+        { "missing file", [] { return scratchFolder().getChildFile ("nothing-here.wav").getFullPathName(); }, "UNSUPPORTED FORMAT" },
+        { "random bytes", [] { auto f = scratchFolder().getChildFile ("noise.wav"); auto b = randomBytes (4000, 7); f.replaceWithData (b.data(), b.size()); return f.getFullPathName(); }, "UNSUPPORTED FORMAT" },
+        { "a folder", [] { return scratchFolder().getFullPathName(); }, "UNSUPPORTED FORMAT" },
+        { "a FIFO", [] { auto f = scratchFolder().getChildFile ("pipe.wav"); ::mkfifo (f.getFullPathName().toRawUTF8(), 0600); return f.getFullPathName(); }, "UNSUPPORTED FORMAT" },
+        { "header only", [] { return writeRawWav ("empty.wav", 44100, 1, 16, 1, 0, {}).getFullPathName(); }, "FILE IS EMPTY" },
+        { "all zeros", [] { return writeWav ("zeros.wav", { std::vector<float> (44100, 0.0f) }, 44100.0).getFullPathName(); }, "FILE IS SILENT" },
+        { "-130 dBFS", [&] { return writeWav ("quiet.wav", { quiet }, 44100.0, 32).getFullPathName(); }, "FILE IS SILENT" },
+        { "channels that cancel", [] { auto t = tone (88200, 44100.0, 0.5f); return writeWav ("cancel.wav", { t, negated (t) }, 44100.0).getFullPathName(); }, "FILE IS SILENT" },
+        // Headers that promise what the file does not hold.
+        { "rate 0", [] { return writeRawWav ("rate0.wav", 0, 1, 16, 1, 64, randomBytes (64, 1)).getFullPathName(); }, "UNSUPPORTED FORMAT" },
+        { "rate 4294967295", [] { return writeRawWav ("ratemax.wav", 0xffffffffu, 1, 16, 1, 64, randomBytes (64, 2)).getFullPathName(); }, "UNSUPPORTED FORMAT" },
+        { "AIFF rate NaN", [&] { return writeRawAiff ("ratenan.aiff", nanRate, 32, 1, randomBytes (64, 3)).getFullPathName(); }, "UNSUPPORTED FORMAT" },
+        { "AIFF rate 0", [&] { return writeRawAiff ("rate0.aiff", zeroRate, 32, 1, randomBytes (64, 4)).getFullPathName(); }, "UNSUPPORTED FORMAT" },
+        { "65535 channels", [] { return writeRawWav ("wide.wav", 44100, 65535, 16, 1, 0xfffffff0u, std::vector<uint8_t> (64, 0)).getFullPathName(); }, "UNSUPPORTED FORMAT" },
+        { "3000 channels", [] { return writeRawWav ("wide3000.wav", 44100, 3000, 16, 1, 0xfffffff0u, std::vector<uint8_t> (64, 0)).getFullPathName(); }, "UNSUPPORTED FORMAT" },
+        { "768 kHz, data far beyond the file", [] { return writeRawWav ("fast.wav", 768000, 2, 32, 3, 0xffffff00u, std::vector<uint8_t> (64, 0)).getFullPathName(); }, "FILE IS SILENT" },
+        { "data far beyond the file", [] { return writeRawWav ("long.wav", 44100, 2, 16, 1, 0xffffff00u, std::vector<uint8_t> (64, 0)).getFullPathName(); }, "FILE IS SILENT" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        QuickEngine quick;
+        auto& engine = quick.engine;
+        auto& recorder = quick.recorder;
+        runJob (engine, c.make(), 20.0);
+        const auto s = engine.getStatus();
+        EXPECT_EQ (s.stage, AnalysisEngine::Failed);
+        EXPECT_EQ (s.text, juce::String (c.text));
+        EXPECT_EQ (s.progress, 0.0f);
+        EXPECT_TRUE (recorder.events.empty());
+        EXPECT_FALSE (engine.busy.load());
+        std::vector<float> mono { 1.0f };
+        engine.copySourceMono (mono);
+        EXPECT_TRUE (mono.empty());
+    }
+}
+
+TEST (SourceDecoding, RatesLengthsAndChannels)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    struct Case
+    {
+        const char* label;
+        double rate;
+        double seconds;
+        int channels;
+        size_t expected; // samples per channel at 44100 Hz
+    };
+    const Case cases[] {
+        { "44101 Hz kept as it is", 44101.0, 1.0, 2, 44101 },
+        { "44099 Hz kept as it is", 44099.0, 1.0, 2, 44099 },
+        { "44102 Hz resampled", 44102.0, 1.0, 2, 44100 },
+        { "48000 Hz resampled", 48000.0, 0.5, 1, 22050 },
+        { "60 s cut to 30 s", 44100.0, 60.0, 1, 1323000 },
+        { "mono duplicated", 44100.0, 0.5, 1, 22050 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const int n = static_cast<int> (std::lround (c.rate * c.seconds));
+        std::vector<std::vector<float>> channels { tone (n, c.rate, 0.5f) };
+        if (c.channels == 2)
+            channels.push_back (tone (n, c.rate, 0.25f, 330.0));
+        const auto file = writeWav ("decode.wav", channels, c.rate, 16);
+        std::vector<float> left, right;
+        ASSERT_EQ (decodeSourceFile (formats, file, left, right, {}), DecodeResult::decoded);
+        EXPECT_EQ (left.size(), c.expected);
+        EXPECT_EQ (right.size(), c.expected);
+        if (c.channels == 1)
+            EXPECT_EQ (left, right);
+        else
+            EXPECT_NE (left, right);
+    }
+}
+
+TEST (SourceDecoding, EveryLosslessFormatReadsBack)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto x = tone (22050, 44100.0, 0.5f);
+    for (const char* extension : { ".aiff", ".aif", ".flac" })
+    {
+        SCOPED_TRACE (extension);
+        auto file = scratchFolder().getChildFile (juce::String ("format") + extension);
+        file.deleteFile();
+        auto* format = formats.findFormatForFileExtension (extension);
+        ASSERT_NE (format, nullptr);
+        {
+            std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream> (file);
+            std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0));
+            ASSERT_NE (writer, nullptr);
+            stream.release();
+            const float* channels[] = { x.data() };
+            writer->writeFromFloatArrays (channels, 1, static_cast<int> (x.size()));
+        }
+        std::vector<float> left, right;
+        ASSERT_EQ (decodeSourceFile (formats, file, left, right, {}), DecodeResult::decoded);
+        ASSERT_EQ (left.size(), x.size());
+        EXPECT_NEAR (left[1000], x[1000], 1.0e-4f);
+        EXPECT_EQ (left, right);
+    }
+}
+
+TEST (SourceDecoding, NonFiniteSamplesBecomeZero)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto x = tone (4410, 44100.0, 0.5f);
+    x[10] = std::numeric_limits<float>::quiet_NaN();
+    x[20] = std::numeric_limits<float>::infinity();
+    x[30] = -std::numeric_limits<float>::infinity();
+    const auto file = writeWav ("nan.wav", { x }, 44100.0, 32);
+    std::vector<float> left, right;
+    ASSERT_EQ (decodeSourceFile (formats, file, left, right, {}), DecodeResult::decoded);
+    ASSERT_EQ (left.size(), x.size());
+    for (size_t i : { 10u, 20u, 30u })
+        EXPECT_EQ (left[i], 0.0f) << i;
+    EXPECT_EQ (left[11], x[11]);
+}
+
+namespace
+{
+const std::vector<juce::String> stageTexts { "READING FILE", "NET ESTIMATING", "MATCHING SOUND", "FITTING OUT",
+                                             "SPECTRAL SYNTHESIS", "DONE", "DONE - SPECTRAL SYNTHESIS" };
+
+// The texts seen at the notifications come in the job's order (a fast stage may be missed).
+void expectTextsInOrder (const std::vector<juce::String>& texts)
+{
+    int last = -1;
+    for (const auto& t : texts)
+    {
+        const int index = static_cast<int> (std::find (stageTexts.begin(), stageTexts.end(), t) - stageTexts.begin());
+        ASSERT_LT (index, static_cast<int> (stageTexts.size())) << t;
+        EXPECT_GT (index, last) << t;
+        last = index;
+    }
+}
+
+juce::String knownNoteFile()
+{
+    static const juce::File file = writeWav ("known57.wav", renderNote (knownPatch(), 57), 44100.0);
+    return file.getFullPathName();
+}
+} // namespace
+
+TEST (AnalysisEngine, WholeJobWithoutModel)
+{
+    QuickEngine quick;
+    auto& engine = quick.engine;
+    auto& recorder = quick.recorder;
+    runJob (engine, knownNoteFile());
+
+    const auto s = engine.getStatus();
+    ASSERT_EQ (s.stage, AnalysisEngine::Done) << s.text;
+    EXPECT_EQ (s.progress, 1.0f);
+    ASSERT_EQ (recorder.events.size(), 3u);
+    EXPECT_EQ (recorder.events[0], "final 57");
+    EXPECT_EQ (recorder.events[1], "dressing");
+    EXPECT_EQ (recorder.events[2], "spectral program");
+    // The callbacks run before the status says done.
+    EXPECT_EQ (recorder.atSpectral.stage, AnalysisEngine::Matching);
+    expectTextsInOrder (recorder.texts);
+    ASSERT_FALSE (recorder.texts.empty());
+    EXPECT_EQ (recorder.texts.front(), "READING FILE");
+    EXPECT_EQ (recorder.texts.back(), s.text);
+    EXPECT_EQ (s.text, recorder.useSpectral ? "DONE - SPECTRAL SYNTHESIS" : "DONE");
+    EXPECT_EQ (std::count (recorder.texts.begin(), recorder.texts.end(), "NET ESTIMATING"), 0);
+
+    EXPECT_EQ (s.note, 57);
+    EXPECT_NEAR (s.hz, 220.0f, 3.0f);
+    EXPECT_FALSE (s.usedModel);
+    EXPECT_GT (s.evaluations, 0);
+    EXPECT_GT (s.spectralLoss, 0.0f);
+    EXPECT_LE (s.parametricLoss, s.initialLoss);
+    EXPECT_EQ (s.loss, recorder.useSpectral ? s.spectralLoss : s.parametricLoss);
+    EXPECT_FALSE (engine.busy.load());
+
+    std::vector<float> mono, mel;
+    engine.copySourceMono (mono);
+    EXPECT_EQ (mono.size(), static_cast<size_t> (qmx::melWindowSamples));
+    ASSERT_TRUE (engine.copySourceMel (mel));
+    EXPECT_EQ (mel.size(), static_cast<size_t> (qmx::melPictureSize));
+    EXPECT_TRUE (engine.hasSource());
+}
+
+TEST (AnalysisEngine, LocksKeepTheirValuesAndTheResultParametric)
+{
+    QuickEngine quick;
+    auto& engine = quick.engine;
+    auto& recorder = quick.recorder;
+    // The filter group: cutoff, resonance and type stay as the request says.
+    const size_t filterType = qmx::numContinuous + static_cast<size_t> (qmx::DParam::filter_type);
+    for (size_t i : { static_cast<size_t> (qmx::cp::filter_cutoff), static_cast<size_t> (qmx::cp::filter_reso), filterType })
+        engine.pendingRequest.locked[i] = true;
+    engine.pendingRequest.lockedValues.continuous[qmx::cp::filter_cutoff] = 0.42f;
+    engine.pendingRequest.lockedValues.continuous[qmx::cp::filter_reso] = 0.1f;
+    engine.pendingRequest.lockedValues.discrete[static_cast<size_t> (qmx::DParam::filter_type)] = 2;
+    runJob (engine, knownNoteFile());
+
+    const auto s = engine.getStatus();
+    ASSERT_EQ (s.stage, AnalysisEngine::Done);
+    EXPECT_EQ (s.text, "DONE");
+    EXPECT_FALSE (recorder.useSpectral);
+    EXPECT_EQ (recorder.finalPatch.continuous[qmx::cp::filter_cutoff], 0.42f);
+    EXPECT_EQ (recorder.finalPatch.continuous[qmx::cp::filter_reso], 0.1f);
+    EXPECT_EQ (recorder.finalPatch.discrete[static_cast<size_t> (qmx::DParam::filter_type)], 2);
+    EXPECT_EQ (s.loss, s.parametricLoss);
+}
+
+TEST (AnalysisEngine, FloatFileWithNaNCompletes)
+{
+    auto note = renderNote (knownPatch(), 57, 44100);
+    note[0][5000] = std::numeric_limits<float>::quiet_NaN();
+    note[1][6000] = std::numeric_limits<float>::infinity();
+    const auto file = writeWav ("nan-note.wav", note, 44100.0, 32);
+    QuickEngine quick (true);
+    auto& engine = quick.engine;
+    auto& recorder = quick.recorder;
+    engine.pendingRequest.note = 57;
+    runJob (engine, file.getFullPathName());
+    const auto s = engine.getStatus();
+    EXPECT_EQ (s.stage, AnalysisEngine::Done) << s.text;
+    ASSERT_EQ (recorder.events.size(), 3u);
+    EXPECT_EQ (recorder.events[0], "final 57");
+    EXPECT_TRUE (std::isfinite (s.loss));
+}
+
+TEST (AnalysisEngine, RecordedNotesComplete)
+{
+    struct Case
+    {
+        const char* file;
+        int note;
+    };
+    // A held string note and a plucked bass note that dies away.
+    for (const Case& c : { Case { "strings_a3.wav", 57 }, Case { "bass_e2.wav", 40 } })
+    {
+        SCOPED_TRACE (c.file);
+        QuickEngine quick;
+        auto& engine = quick.engine;
+        auto& recorder = quick.recorder;
+        runJob (engine, testNotes + c.file);
+        const auto s = engine.getStatus();
+        EXPECT_EQ (s.stage, AnalysisEngine::Done) << s.text;
+        EXPECT_EQ (s.note, c.note);
+        EXPECT_EQ (recorder.finalNote % 12, c.note % 12);
+        EXPECT_LE (s.parametricLoss, s.initialLoss);
+        EXPECT_EQ (recorder.events.size(), 3u);
+    }
+}
+
+TEST (AnalysisEngine, ANewStartDropsEverythingOfTheOldJob)
+{
+    QuickEngine quick;
+    auto& engine = quick.engine;
+    auto& recorder = quick.recorder;
+    engine.pendingRequest.evaluations = 2400;
+    engine.start (knownNoteFile());
+    // Wait without running the posted calls until the refinement is under way, so that status
+    // notifications of the first job are queued.
+    while (engine.getStatus().text != "MATCHING SOUND")
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    const auto missing = scratchFolder().getChildFile ("gone.wav").getFullPathName();
+    engine.start (missing);
+    const auto between = engine.getStatus();
+    EXPECT_TRUE (between.stage == AnalysisEngine::Idle || between.stage == AnalysisEngine::Reading || between.stage == AnalysisEngine::Failed);
+    EXPECT_EQ (between.name, "gone.wav");
+    EXPECT_EQ (between.note, 60);
+    std::vector<float> mel;
+    EXPECT_FALSE (engine.copySourceMel (mel));
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning() && ! engine.busy; }));
+    pumpMessages();
+    EXPECT_TRUE (recorder.events.empty());
+    EXPECT_EQ (engine.getStatus().text, "UNSUPPORTED FORMAT");
+    // Only the second job's notifications arrived.
+    for (const auto& t : recorder.texts)
+        EXPECT_TRUE (t == "READING FILE" || t == "UNSUPPORTED FORMAT") << t;
+}
+
+TEST (AnalysisEngine, CancelKeepsTheJobRunningButDeliversNothing)
+{
+    QuickEngine quick (true);
+    auto& engine = quick.engine;
+    auto& recorder = quick.recorder;
+    engine.start (knownNoteFile());
+    engine.cancel();
+    EXPECT_FALSE (engine.busy.load());
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning(); }));
+    pumpMessages();
+    EXPECT_TRUE (recorder.events.empty());
+    EXPECT_TRUE (recorder.texts.empty());
+    EXPECT_FALSE (engine.busy.load());
+}
+
+TEST (AnalysisEngine, DestroyedWithResultsQueuedRunsNoneOfThem)
+{
+    int calls = 0;
+    {
+        AnalysisEngine engine;
+        engine.matchThreads = 2;
+        engine.pendingRequest.evaluations = 300;
+        engine.pendingRequest.locked.fill (true);
+        engine.pendingRequest.lockedValues = knownPatch();
+        engine.onPatch = [&] (const qmx::Patch&, int, bool) { ++calls; };
+        engine.onDressing = [&] (const qmx::Dressing&) { ++calls; };
+        engine.onSpectral = [&] (std::shared_ptr<const qmx::SpectralProgram>, bool) { ++calls; };
+        engine.onStatusChanged = [&] { ++calls; };
+        engine.start (knownNoteFile());
+        // The whole job runs and posts while nothing is dispatched.
+        while (engine.isThreadRunning())
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        EXPECT_TRUE (engine.busy.load());
+    }
+    pumpMessages();
+    EXPECT_EQ (calls, 0);
+}
+
+TEST (AnalysisEngine, TheSamePathReusesTheDecodedAudio)
+{
+    const auto file = writeWav ("reuse.wav", renderNote (knownPatch(), 57, 44100), 44100.0);
+    QuickEngine quick (true);
+    auto& engine = quick.engine;
+    runJob (engine, file.getFullPathName());
+    ASSERT_EQ (engine.getStatus().stage, AnalysisEngine::Done);
+
+    // The file no longer holds sound: only a decode that reused the audio can still succeed.
+    file.replaceWithText ("not audio");
+    engine.pendingRequest.note = 60;
+    runJob (engine, file.getFullPathName());
+    const auto s = engine.getStatus();
+    EXPECT_EQ (s.stage, AnalysisEngine::Done) << s.text;
+    EXPECT_EQ (s.note, 57); // the detected note is still shown
+
+    // Another path decodes again.
+    const auto copy = scratchFolder().getChildFile ("reuse-copy.wav");
+    file.copyFileTo (copy);
+    runJob (engine, copy.getFullPathName());
+    EXPECT_EQ (engine.getStatus().text, "UNSUPPORTED FORMAT");
+}
+
+TEST (AnalysisEngine, ClearForgetsTheSample)
+{
+    QuickEngine quick (true);
+    auto& engine = quick.engine;
+    runJob (engine, knownNoteFile());
+    ASSERT_TRUE (engine.hasSource());
+    const int generation = engine.melGeneration.load();
+    int notified = 0;
+    engine.onStatusChanged = [&] { ++notified; };
+    engine.clear();
+    EXPECT_EQ (notified, 1);
+    EXPECT_FALSE (engine.hasSource());
+    EXPECT_TRUE (engine.getSamplePath().isEmpty());
+    EXPECT_GT (engine.melGeneration.load(), generation);
+    std::vector<float> mel, mono { 1.0f };
+    EXPECT_FALSE (engine.copySourceMel (mel));
+    engine.copySourceMono (mono);
+    EXPECT_TRUE (mono.empty());
+    const auto s = engine.getStatus();
+    EXPECT_EQ (s.stage, AnalysisEngine::Idle);
+    EXPECT_TRUE (s.text.isEmpty() && s.name.isEmpty());
+    EXPECT_EQ (s.note, 60);
+}
+
+TEST (AnalysisEngine, ModelLoading)
+{
+    AnalysisEngine engine;
+    EXPECT_EQ (engine.modelStatus, "kein Modell geladen");
+    const auto missing = scratchFolder().getChildFile ("none.onnx").getFullPathName();
+    EXPECT_FALSE (engine.loadModel (missing));
+    EXPECT_EQ (engine.modelStatus, "Modelldatei nicht gefunden: " + missing);
+    EXPECT_FALSE (engine.loadModel (scratchFolder().getFullPathName()));
+    EXPECT_TRUE (engine.modelStatus.startsWith ("Modelldatei nicht gefunden: "));
+    const auto notModel = scratchFolder().getChildFile ("text.onnx");
+    notModel.replaceWithText ("no model");
+    EXPECT_FALSE (engine.loadModel (notModel.getFullPathName()));
+    EXPECT_FALSE (engine.modelStatus.startsWith ("Modelldatei nicht gefunden"));
+    EXPECT_FALSE (engine.modelRunner.isLoaded());
+}
+
+namespace
+{
+// The stand-in network of the engine's tests (tools/make_test_models.py), written once per process.
+juce::String echoModel()
+{
+    static const juce::String path = []
+    {
+        const juce::String folder = juce::String (SYLVERN_BUILD_DIR) + "/tests/processor/models";
+        const juce::String command = juce::String ("'") + SYLVERN_PYTHON + "' '" + SYLVERN_MODEL_TOOL + "' '" + folder + "'";
+        EXPECT_EQ (std::system (command.toRawUTF8()), 0) << command;
+        return folder + "/echo.onnx";
+    }();
+    return path;
+}
+} // namespace
+
+TEST (AnalysisEngine, WithAModelTheInterimPatchComesFirst)
+{
+    QuickEngine quick (true);
+    auto& engine = quick.engine;
+    auto& recorder = quick.recorder;
+    ASSERT_TRUE (engine.loadModel (echoModel())) << engine.modelStatus;
+    EXPECT_EQ (engine.modelStatus, "Modell geladen");
+    engine.pendingRequest.note = 57;
+    runJob (engine, knownNoteFile());
+
+    const auto s = engine.getStatus();
+    ASSERT_EQ (s.stage, AnalysisEngine::Done) << s.text;
+    EXPECT_TRUE (s.usedModel);
+    ASSERT_EQ (recorder.events.size(), 4u);
+    EXPECT_EQ (recorder.events[0], "interim 57");
+    EXPECT_EQ (recorder.events[1], "final 57");
+    EXPECT_EQ (recorder.events[2], "dressing");
+    EXPECT_EQ (s.text, "DONE"); // every value locked: parametric
+    expectTextsInOrder (recorder.texts);
+    for (float c : s.confidence)
+        EXPECT_TRUE (c > 0.0f && c <= 1.0f) << c;
+}

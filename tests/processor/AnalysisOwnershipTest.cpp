@@ -1,0 +1,43 @@
+#include "AnalysisTestSupport.h"
+#include "processor/TessarinProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+using namespace analysis_test;
+
+// The processor shuts its analysis down first: a job in the middle of its refinement and a preview
+// render in progress both end with it, and nothing the job posted reaches anyone afterwards.
+TEST (AnalysisOwnership, DestroyingTheProcessorMidJobDeliversNothing)
+{
+    const auto file = writeWav ("owned.wav", renderNote (knownPatch(), 57), 44100.0);
+    int calls = 0;
+    for (int round = 0; round < 2; ++round)
+    {
+        auto processor = std::make_unique<TessarinProcessor>();
+        auto& engine = processor->analysisEngine;
+        EXPECT_FALSE (engine.isThreadRunning());
+        EXPECT_TRUE (processor->rebuildPreview.isThreadRunning());
+        EXPECT_TRUE (engine.modelStatus.isNotEmpty());
+
+        engine.onPatch = [&] (const qmx::Patch&, int, bool) { ++calls; };
+        engine.onDressing = [&] (const qmx::Dressing&) { ++calls; };
+        engine.onSpectral = [&] (std::shared_ptr<const qmx::SpectralProgram>, bool) { ++calls; };
+        engine.onStatusChanged = [&] { ++calls; };
+        engine.matchThreads = 2;
+        engine.pendingRequest.evaluations = 2400;
+        engine.start (file.getFullPathName());
+        processor->rebuildPreview.request (knownPatch(), 57, nullptr);
+        while (engine.getStatus().text != "MATCHING SOUND")
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        const auto t0 = std::chrono::steady_clock::now();
+        processor.reset();
+        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count(), 10.0);
+        pumpMessages();
+    }
+    EXPECT_EQ (calls, 0);
+}

@@ -1,0 +1,159 @@
+#include "AnalysisTestSupport.h"
+#include "processor/RebuildPreview.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// Waits for the preview thread to publish its picture number `generation`.
+bool waitForGeneration (const RebuildPreview& preview, int generation, double seconds = 20.0)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+    while (preview.melGeneration.load() < generation)
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
+}
+
+struct Render
+{
+    std::vector<float> mel;
+    float rms = 0.0f;
+};
+
+// One request on a fresh preview, rendered and published.
+Render renderOnce (const qmx::Patch& patch, int note, std::shared_ptr<const qmx::SpectralProgram> program = nullptr,
+                   int noteOffAt = 44100)
+{
+    RebuildPreview preview;
+    preview.noteOffAt = noteOffAt;
+    preview.request (patch, note, std::move (program));
+    EXPECT_TRUE (waitForGeneration (preview, 1));
+    Render r;
+    EXPECT_TRUE (preview.copyMel (r.mel));
+    r.rms = preview.rms.load();
+    return r;
+}
+
+std::shared_ptr<const qmx::SpectralProgram> sineProgram()
+{
+    auto program = std::make_shared<qmx::SpectralProgram>();
+    program->rootNote = 57;
+    program->length = 44100;
+    program->frames.resize (static_cast<size_t> (qmx::SpectralProgram::frameCountFor (program->length)));
+    for (auto& frame : program->frames)
+    {
+        frame.partials[0].freqHz = 220.0f;
+        frame.partials[0].ampL = frame.partials[0].ampR = 0.3f;
+    }
+    return program;
+}
+
+qmx::Patch otherPatch()
+{
+    qmx::Patch p = analysis_test::knownPatch();
+    p.continuous[qmx::cp::filter_cutoff] = 0.9f;
+    p.discrete[static_cast<size_t> (qmx::DParam::oscA_table)] = 3;
+    return p;
+}
+} // namespace
+
+TEST (RebuildPreview, NoPictureBeforeTheFirstRender)
+{
+    RebuildPreview preview;
+    std::vector<float> out { 1.0f, 2.0f };
+    EXPECT_FALSE (preview.copyMel (out));
+    EXPECT_EQ (out, (std::vector<float> { 1.0f, 2.0f }));
+    EXPECT_EQ (preview.melGeneration.load(), 0);
+    EXPECT_EQ (preview.rms.load(), 0.0f);
+}
+
+TEST (RebuildPreview, TheSameRequestTwiceGivesTheSamePictureAndLevel)
+{
+    RebuildPreview preview;
+    const auto patch = analysis_test::knownPatch();
+    preview.request (patch, 57, nullptr);
+    ASSERT_TRUE (waitForGeneration (preview, 1));
+    std::vector<float> first, second;
+    ASSERT_TRUE (preview.copyMel (first));
+    const float firstRms = preview.rms.load();
+    EXPECT_GT (firstRms, 0.0f);
+    EXPECT_EQ (first.size(), static_cast<size_t> (qmx::melPictureSize));
+
+    preview.request (patch, 57, nullptr);
+    ASSERT_TRUE (waitForGeneration (preview, 2));
+    ASSERT_TRUE (preview.copyMel (second));
+    EXPECT_EQ (first, second);
+    EXPECT_EQ (firstRms, preview.rms.load());
+}
+
+TEST (RebuildPreview, TwoQuickRequestsGiveOneRenderOfTheNewer)
+{
+    const Render newer = renderOnce (otherPatch(), 57);
+    RebuildPreview preview;
+    {
+        // Holding the request lock keeps the thread from taking the first request on its own.
+        const juce::ScopedLock lock (preview.requestLock);
+        preview.request (analysis_test::knownPatch(), 57, nullptr);
+        preview.request (otherPatch(), 57, nullptr);
+    }
+    ASSERT_TRUE (waitForGeneration (preview, 1));
+    std::this_thread::sleep_for (std::chrono::milliseconds (450)); // two more wake-ups: nothing left to render
+    EXPECT_EQ (preview.melGeneration.load(), 1);
+    std::vector<float> mel;
+    ASSERT_TRUE (preview.copyMel (mel));
+    EXPECT_EQ (mel, newer.mel);
+    EXPECT_EQ (preview.rms.load(), newer.rms);
+}
+
+TEST (RebuildPreview, ProgramsGateAndSilence)
+{
+    const auto patch = analysis_test::knownPatch();
+    const Render parametric = renderOnce (patch, 57);
+    const Render held = renderOnce (patch, 57, nullptr, -1);
+    EXPECT_NE (held.mel, parametric.mel);
+    EXPECT_GT (held.rms, parametric.rms);
+
+    // A program plays instead of the patch, and a later request without one plays the patch again.
+    RebuildPreview preview;
+    preview.request (patch, 57, sineProgram());
+    ASSERT_TRUE (waitForGeneration (preview, 1));
+    std::vector<float> spectral, back;
+    ASSERT_TRUE (preview.copyMel (spectral));
+    EXPECT_NE (spectral, parametric.mel);
+    EXPECT_GT (preview.rms.load(), 0.0f);
+    preview.request (patch, 57, nullptr);
+    ASSERT_TRUE (waitForGeneration (preview, 2));
+    ASSERT_TRUE (preview.copyMel (back));
+    EXPECT_EQ (back, parametric.mel);
+    EXPECT_EQ (preview.rms.load(), parametric.rms);
+
+    // Silence still publishes a picture, with a level of 0.
+    qmx::Patch silent = patch;
+    for (int i : { qmx::cp::oscA_level, qmx::cp::oscB_level, qmx::cp::sub_level, qmx::cp::noise_level })
+        silent.continuous[static_cast<size_t> (i)] = 0.0f;
+    const Render quiet = renderOnce (silent, 57);
+    EXPECT_EQ (quiet.rms, 0.0f);
+    EXPECT_EQ (quiet.mel.size(), static_cast<size_t> (qmx::melPictureSize));
+}
+
+TEST (RebuildPreview, DestroyedDuringARenderReturns)
+{
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        auto preview = std::make_unique<RebuildPreview>();
+        preview->request (analysis_test::knownPatch(), 57, nullptr);
+        std::this_thread::sleep_for (std::chrono::milliseconds (attempt * 3));
+        const auto t0 = std::chrono::steady_clock::now();
+        preview.reset();
+        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count(), 5.0);
+    }
+}

@@ -21,6 +21,8 @@ const juce::Identifier spectralScoreKey { "spectralScore" };
 constexpr int defaultMatchGate = 44100;
 constexpr int maxMatchGate = 99840; // the analysis window
 constexpr int defaultNote = 60;
+constexpr int minSearchDepth = 150; // the search budgets' range
+constexpr int maxSearchDepth = 2400;
 
 // An integer from a stored value without the undefined casts of huge or non-finite numbers; text
 // reads as the framework reads it.
@@ -85,6 +87,7 @@ void TessarinProcessor::getStateInformation (juce::MemoryBlock& destData)
     tree.setProperty ("patchName", patchName, nullptr);
     tree.setProperty ("presetIndex", presetIndex, nullptr);
     tree.setProperty ("locks", locks, nullptr);
+    tree.setProperty ("searchDepth", analysisEngine.pendingRequest.evaluations.load(), nullptr);
     tree.setProperty ("muted", muted.load(), nullptr);
     tree.setProperty ("note", note.load(), nullptr);
     tree.setProperty ("noteManual", noteManual.load(), nullptr);
@@ -95,6 +98,8 @@ void TessarinProcessor::getStateInformation (juce::MemoryBlock& destData)
         tree.setProperty (spectralScoreKey, juce::var (encodeSpectralProgram (std::move (program))), nullptr);
 
     removeAll (tree, sampleType);
+    if (auto sample = analysisEngine.writeSampleState(); sample.isValid())
+        tree.appendChild (sample, nullptr);
 
     if (auto xml = tree.createXml())
         copyXmlToBinary (*xml, destData);
@@ -120,18 +125,26 @@ void TessarinProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! tree.isValid())
         return;
 
+    analysisEngine.requestStop();
+
     std::shared_ptr<const qmx::SpectralProgram> program;
     if (const auto* blob = tree[spectralScoreKey].getBinaryData())
         program = decodeSpectralProgram (*blob);
     tree.removeProperty (spectralScoreKey, nullptr);
+    const auto sample = tree.getChildWithName (sampleType);
     removeAll (tree, sampleType);
 
-    setSourceAudio ({});
+    // Joins the analysis thread; a refused sample leaves the engine cleared.
+    std::vector<float> mono;
+    if (analysisEngine.readSampleState (sample))
+        analysisEngine.copySourceMono (mono);
+    setSourceAudio (mono);
     previewCacheValid = false;
     previewRequest = previewStop;
 
     const int gate = std::clamp (intOf (tree["matchGate"], defaultMatchGate), -1, maxMatchGate);
     matchGate = gate;
+    rebuildPreview.noteOffAt = gate;
 
     auto table = getModTable();
     table.slots.fill (qmx::ModSlot {});
@@ -166,9 +179,12 @@ void TessarinProcessor::setStateInformation (const void* data, int sizeInBytes)
         for (int g = 0; g < numLockGroups; ++g)
             setLockGroup (g, (locks >> g & 1) != 0);
     }
+    auto& evaluations = analysisEngine.pendingRequest.evaluations;
+    evaluations = std::clamp (intOf (tree["searchDepth"], evaluations.load()), minSearchDepth, maxSearchDepth);
     muted = static_cast<bool> (tree.getProperty ("muted", false));
     noteManual = static_cast<bool> (tree.getProperty ("noteManual", false));
     note = std::clamp (intOf (tree["note"], defaultNote), 0, 127);
+    analysisEngine.pendingRequest.note = noteManual ? note.load() : -1;
 
     voiceResetRequest = true;
 }
@@ -177,6 +193,7 @@ void TessarinProcessor::undoLastAnalysis()
 {
     if (undoState.isEmpty())
         return;
+    analysisEngine.requestStop();
     // Taken out first: the restore below may start nothing that writes a new undo block, and a
     // second undo finds it empty.
     juce::MemoryBlock block;

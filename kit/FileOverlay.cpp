@@ -64,6 +64,13 @@ FileOverlay::FileOverlay()
         showCommitText();
     };
     nameField.onReturnKey = [this] { commit(); };
+    // The name field has the focus while the overlay is open and would swallow Escape.
+    nameField.onEscapeKey = [this]
+    {
+        const auto mods = juce::ModifierKeys::currentModifiers;
+        if (! (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown()))
+            close();
+    };
     commitButton.onClick = [this] { commit(); };
     closeButton.onClick = [this] { close(); };
     upButton.onClick = [this] { enterFolder (folder.getParentDirectory()); };

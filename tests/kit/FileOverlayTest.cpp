@@ -178,6 +178,11 @@ TEST_F (PresetFolder, AnEmptyFolderSaysSoAndEscapeCloses)
     EXPECT_TRUE (overlay.isVisible());
     EXPECT_TRUE (kittest::pressKey (overlay, juce::KeyPress::escapeKey));
     EXPECT_FALSE (overlay.isVisible());
+
+    // The name field holds the focus while the overlay is open: Escape typed there closes it too.
+    overlay.open (panel, "LOAD", emptyFolder, "*.sylvern", false, [] (const juce::File&) { return juce::String(); });
+    kittest::pressKey (nameField(), juce::KeyPress::escapeKey);
+    EXPECT_FALSE (overlay.isVisible());
 }
 
 TEST_F (PresetFolder, NoFolderListsTheDocumentsFolder)

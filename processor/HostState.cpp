@@ -2,6 +2,7 @@
 // on the message thread.
 
 #include "processor/StateBlock.h"
+#include "processor/StoredValue.h"
 #include "processor/SpectralBlob.h"
 #include "processor/TessarinProcessor.h"
 
@@ -23,18 +24,6 @@ constexpr int maxMatchGate = 99840; // the analysis window
 constexpr int defaultNote = 60;
 constexpr int minSearchDepth = 150; // the search budgets' range
 constexpr int maxSearchDepth = 2400;
-
-// An integer from a stored value without the undefined casts of huge or non-finite numbers; text
-// reads as the framework reads it.
-int intOf (const juce::var& v, int fallback)
-{
-    if (v.isVoid())
-        return fallback;
-    const double d = v.isString() ? v.toString().getDoubleValue() : static_cast<double> (v);
-    if (! std::isfinite (d))
-        return fallback;
-    return static_cast<int> (std::clamp (std::trunc (d), static_cast<double> (INT_MIN), static_cast<double> (INT_MAX)));
-}
 
 // Every child of a type: a spliced or hand-edited state may hold more than one.
 void removeAll (juce::ValueTree& tree, const juce::Identifier& type)
@@ -142,7 +131,7 @@ void TessarinProcessor::setStateInformation (const void* data, int sizeInBytes)
     previewCacheValid = false;
     previewRequest = previewStop;
 
-    const int gate = std::clamp (intOf (tree["matchGate"], defaultMatchGate), -1, maxMatchGate);
+    const int gate = std::clamp (storedInt (tree["matchGate"], defaultMatchGate), -1, maxMatchGate);
     matchGate = gate;
     rebuildPreview.noteOffAt = gate;
 
@@ -152,12 +141,12 @@ void TessarinProcessor::setStateInformation (const void* data, int sizeInBytes)
     setModTable (table);
     for (const auto& child : tree.getChildWithName (modulationType))
     {
-        const int i = intOf (child["i"], -1);
+        const int i = storedInt (child["i"], -1);
         if (i < 0 || i >= qmx::numModSlots)
             continue;
         auto& slot = table.slots[static_cast<size_t> (i)];
-        slot.source = intOf (child["src"], 0);
-        slot.dest = intOf (child["dst"], -1);
+        slot.source = storedInt (child["src"], 0);
+        slot.dest = storedInt (child["dst"], -1);
         slot.amount = static_cast<float> (static_cast<double> (child.getProperty ("amt", 0.0)));
         slot.bipolar = static_cast<bool> (child.getProperty ("bi", true));
     }
@@ -172,18 +161,18 @@ void TessarinProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (tree.hasProperty ("patchName"))
         patchName = tree["patchName"].toString();
     const int presetCount = static_cast<int> (qmx::factoryPresets().size());
-    presetIndex = std::clamp (intOf (tree["presetIndex"], presetIndex), 0, std::max (0, presetCount - 1));
+    presetIndex = std::clamp (storedInt (tree["presetIndex"], presetIndex), 0, std::max (0, presetCount - 1));
     if (tree.hasProperty ("locks"))
     {
-        const int locks = intOf (tree["locks"], 0);
+        const int locks = storedInt (tree["locks"], 0);
         for (int g = 0; g < numLockGroups; ++g)
             setLockGroup (g, (locks >> g & 1) != 0);
     }
     auto& evaluations = analysisEngine.pendingRequest.evaluations;
-    evaluations = std::clamp (intOf (tree["searchDepth"], evaluations.load()), minSearchDepth, maxSearchDepth);
+    evaluations = std::clamp (storedInt (tree["searchDepth"], evaluations.load()), minSearchDepth, maxSearchDepth);
     muted = static_cast<bool> (tree.getProperty ("muted", false));
     noteManual = static_cast<bool> (tree.getProperty ("noteManual", false));
-    note = std::clamp (intOf (tree["note"], defaultNote), 0, 127);
+    note = std::clamp (storedInt (tree["note"], defaultNote), 0, 127);
     analysisEngine.pendingRequest.note = noteManual ? note.load() : -1;
 
     voiceResetRequest = true;

@@ -3,6 +3,7 @@
 
 #include "processor/AnalysisEngine.h"
 #include "processor/SampleAudio.h"
+#include "processor/StoredValue.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,16 +14,6 @@ namespace
 const juce::Identifier sampleType { "SAMPLE" };
 constexpr int sampleStateVersion = 1;
 constexpr int defaultNote = 60;
-
-int intOf (const juce::var& v, int fallback)
-{
-    if (v.isVoid())
-        return fallback;
-    const double d = v.isString() ? v.toString().getDoubleValue() : static_cast<double> (v);
-    if (! std::isfinite (d))
-        return fallback;
-    return static_cast<int> (std::clamp (std::trunc (d), static_cast<double> (INT_MIN), static_cast<double> (INT_MAX)));
-}
 
 // A stored number; false when it is not finite.
 bool readFinite (const juce::ValueTree& tree, const char* key, double fallback, double& out)
@@ -106,7 +97,7 @@ bool AnalysisEngine::readSampleState (const juce::ValueTree& tree)
     clear();
     if (! tree.isValid())
         return true;
-    if (intOf (tree["version"], 0) != sampleStateVersion)
+    if (storedInt (tree["version"], 0) != sampleStateVersion)
         return false;
     const auto* block = tree["audio"].getBinaryData();
     if (block == nullptr || block->getSize() > maxSampleAudioBytes)
@@ -121,10 +112,10 @@ bool AnalysisEngine::readSampleState (const juce::ValueTree& tree)
     restored.progress = finished ? 1.0f : 0.0f;
     restored.name = tree["name"].toString();
     restored.text = "SAMPLE RESTORED";
-    restored.note = std::clamp (intOf (tree["note"], defaultNote), 0, 127);
+    restored.note = std::clamp (storedInt (tree["note"], defaultNote), 0, 127);
     restored.sustained = static_cast<bool> (tree.getProperty ("sustained", false));
     restored.usedModel = static_cast<bool> (tree.getProperty ("usedModel", false));
-    restored.evaluations = intOf (tree["evaluations"], 0);
+    restored.evaluations = storedInt (tree["evaluations"], 0);
     restored.polyphonic = static_cast<bool> (tree.getProperty ("polyphonic", false));
     restored.trimmed = static_cast<bool> (tree.getProperty ("trimmed", false));
     restored.room = static_cast<bool> (tree.getProperty ("room", false));

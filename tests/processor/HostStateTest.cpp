@@ -15,12 +15,6 @@ using namespace persistence_test;
 
 namespace
 {
-juce::MemoryBlock stateOf (TessarinProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
 
 void restore (TessarinProcessor& p, const juce::MemoryBlock& block)
 {

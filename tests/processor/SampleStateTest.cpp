@@ -53,12 +53,6 @@ bool hasSample (AnalysisEngine& engine)
 bool same (float a, float b) { return ! (a < b) && ! (b < a); }
 bool same (double a, double b) { return ! (a < b) && ! (b < a); }
 
-juce::MemoryBlock stateOf (TessarinProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
 } // namespace
 
 TEST (SampleState, WrittenAndReadBackAsAfterTheAnalysis)

@@ -1,6 +1,7 @@
 #include "processor/SpectralBlob.h"
 #include "processor/TessarinProcessor.h"
 #include "PersistenceHelpers.h"
+#include "SampleFixture.h"
 
 #include <cmath>
 #include <thread>
@@ -48,6 +49,7 @@ void makeRich (TessarinProcessor& p)
     p.setMidiNote (57);
     p.patchName = "Rich";
     p.matchGate = 30000;
+    installSample (p.analysisEngine);
 }
 
 // The same MIDI through a freshly prepared processor: two notes and a release.
@@ -118,6 +120,7 @@ TEST (HostState, RichStateRoundTripsByteExactAndSoundsTheSame)
     EXPECT_EQ (fresh.note.load(), 57);
     EXPECT_TRUE (fresh.noteManual.load());
     EXPECT_EQ (fresh.matchGate.load(), 30000);
+    EXPECT_TRUE (fresh.analysisEngine.hasSource() && fresh.sourcePresent.load());
 
     const auto before = render (original);
     const auto after = render (fresh);

@@ -19,7 +19,9 @@ TEST (LayoutGeometry, KeyboardWhiteKeysTileTheKeyboardArea)
         EXPECT_EQ (keys[k].y, 902.0f);
         EXPECT_EQ (keys[k].h, 79.0f);
         if (k > 0)
+        {
             EXPECT_NEAR (keys[k - 1].right(), keys[k].x, 1e-3);
+        }
     }
 }
 

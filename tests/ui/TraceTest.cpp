@@ -271,3 +271,28 @@ TEST_F (TraceFixture, FieldShowsTheSampleWhereItHasEnergy)
     // The profile column fills from its left edge where the sample has energy.
     EXPECT_GT (image.getPixelAt ((int) Trace::profiles.getX() + 30, (int) f.getY() + 40).getAlpha(), 0);
 }
+
+TEST_F (TraceFixture, PollCopiesPicturesOnlyWhenTheirGenerationMoves)
+{
+    // Stale pictures from before: the first poll always copies, and an engine without a sample
+    // empties the sample picture, while a preview that has finished no render copies nothing.
+    showSample();
+    access.rebuildGrid().assign (3, 0.5f);
+    EXPECT_TRUE (trace->pollProcessor());
+    EXPECT_TRUE (access.sampleGrid().empty());
+    EXPECT_EQ (access.sampleGeneration(), 0);
+    EXPECT_EQ (access.rebuildGeneration(), 0);
+    EXPECT_EQ (access.rebuildGrid(), sv::ui::Grid (3, 0.5f));
+    EXPECT_FALSE (trace->pollProcessor());
+
+    // A finished render moves the preview's generation: its picture is copied once.
+    processor.rebuildPreview.request (qmx::Patch(), 60, nullptr);
+    for (int wait = 0; wait < 500 && processor.rebuildPreview.melGeneration.load() == 0; ++wait)
+        juce::Thread::sleep (10);
+    ASSERT_GT (processor.rebuildPreview.melGeneration.load(), 0);
+    EXPECT_TRUE (trace->pollProcessor());
+    EXPECT_EQ (access.rebuildGrid().size(), (size_t) qmx::melPictureSize);
+    EXPECT_EQ (access.rebuildGeneration(), processor.rebuildPreview.melGeneration.load());
+    EXPECT_FALSE (trace->pollProcessor());
+    EXPECT_FALSE (trace->bandDifference().valid); // no sample, no finished analysis
+}

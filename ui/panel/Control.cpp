@@ -3,6 +3,16 @@
 namespace sv::ui
 {
 
+Control makeControl (int kind, juce::Rectangle<float> bounds, juce::String hint, juce::uint32 colour)
+{
+    Control c;
+    c.kind = kind;
+    c.bounds = bounds;
+    c.hint = std::move (hint);
+    c.colour = colour;
+    return c;
+}
+
 juce::String noteName (int note)
 {
     static const char* const names[] { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };

@@ -61,6 +61,9 @@ struct Control
     juce::String cachedText;
 };
 
+// A record of one kind at its place, with its hint and accent colour; the caller fills in the rest.
+Control makeControl (int kind, juce::Rectangle<float> bounds, juce::String hint = {}, juce::uint32 colour = Control::jade);
+
 // "C4" for 60: sharps only, octave number note / 12 - 1.
 juce::String noteName (int note);
 

@@ -1,5 +1,7 @@
 #include "ui/trace/Trace.h"
 
+#include "processor/TessarinProcessor.h"
+
 #include <cmath>
 
 namespace sv::ui
@@ -9,6 +11,35 @@ namespace
 constexpr float progressStep = 0.004f; // smaller progress moves do not redraw the trace
 constexpr int stageDone = 4;
 } // namespace
+
+// Each owner's generation is read without a lock; only a moved one is copied, under that owner's
+// lock alone (the copy functions take it).
+bool Trace::pollProcessor()
+{
+    AnalysisEngine& engine = host->processor.analysisEngine;
+    RebuildPreview& preview = host->processor.rebuildPreview;
+    bool picturesChanged = false;
+
+    const int engineGeneration = engine.melGeneration.load();
+    if (engineGeneration != sampleGeneration)
+    {
+        sampleGeneration = engineGeneration;
+        if (! engine.copySourceMel (sampleGrid))
+            sampleGrid.clear(); // the engine holds no picture
+        picturesChanged = true;
+    }
+
+    const int previewGeneration = preview.melGeneration.load();
+    if (previewGeneration != rebuildGeneration)
+    {
+        rebuildGeneration = previewGeneration;
+        preview.copyMel (rebuildGrid); // copies nothing before the first finished render
+        picturesChanged = true;
+    }
+
+    const AnalysisStatus status = engine.getStatus();
+    return takeAnalysisState (status.stage, status.progress, picturesChanged);
+}
 
 bool Trace::takeAnalysisState (int stage, float progress, bool picturesChanged)
 {

@@ -1,0 +1,118 @@
+#include "ui/TessarinEditor.h"
+#include "ui/layout/Rects.h"
+#include "kit/OverlayAttachment.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr juce::uint32 accentColour = 0xff1fd69b;
+    constexpr juce::uint32 backgroundColour = 0xff0a0d0e;
+    constexpr int timerIntervalMs = 16;
+    constexpr int defaultScale = 75;
+    const juce::Identifier uiScaleProperty ("uiScale");
+}
+
+TessarinEditor::TessarinEditor (TessarinProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processor (p),
+      lookAndFeel (juce::Colour (accentColour)),
+      panel (p),
+      uiScale (100)
+{
+    setLookAndFeel (&lookAndFeel);
+    panel.onScaleChange = [this] (int percent) { setUiScale (percent); };
+    addAndMakeVisible (panel);
+    setUiScale (scaleFromState (processor.parameters.state.getProperty (uiScaleProperty, defaultScale)));
+    setWantsKeyboardFocus (false);
+    startTimer (timerIntervalMs);
+}
+
+TessarinEditor::~TessarinEditor()
+{
+    stopTimer();
+    setLookAndFeel (nullptr);
+    juce::Typeface::clearTypefaceCache();
+}
+
+int TessarinEditor::normaliseScale (int percent)
+{
+    return (percent == 100 || percent == 125 || percent == 150) ? percent : defaultScale;
+}
+
+int TessarinEditor::scaleFromState (const juce::var& stored)
+{
+    return normaliseScale ((int) stored);
+}
+
+void TessarinEditor::setUiScale (int percent)
+{
+    uiScale = normaliseScale (percent);
+    const float s = (float) uiScale * 0.01f;
+    panel.setTransform (uiScale == 100 ? juce::AffineTransform() : juce::AffineTransform::scale (s));
+    // Overlays open over the panel take its new scale too.
+    orvanta::context::reapplyOverlayTransforms (panel);
+    // Halves round away from zero: 150 % gives 2396 x 1655.
+    setSize ((int) std::lround (sv::ui::layout::designWidth * s), (int) std::lround (sv::ui::layout::designHeight * s));
+    panel.uiScale = uiScale;
+    for (const auto& c : panel.controls)
+        for (const auto& key : sv::ui::layout::sizeKeys)
+            if (c.bounds == sv::ui::layout::rect (key))
+                panel.repaintArea (c.repaintArea);
+    processor.parameters.state.setProperty (uiScaleProperty, uiScale, nullptr);
+    repaint();
+}
+
+void TessarinEditor::resized()
+{
+    panel.setBounds (0, 0, (int) sv::ui::layout::designWidth, (int) sv::ui::layout::designHeight);
+}
+
+void TessarinEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (backgroundColour));
+}
+
+void TessarinEditor::timerCallback()
+{
+    const int stored = scaleFromState (processor.parameters.state.getProperty (uiScaleProperty, defaultScale));
+    if (stored != uiScale)
+        setUiScale (stored);
+    if (auto* peer = getPeer())
+        peer->performAnyPendingRepaintsNow();
+    panel.updateFromProcessor();
+}
+
+void TessarinEditor::parentHierarchyChanged()
+{
+    // One renderer everywhere: the software one, so every host draws the same pixels.
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return;
+    const auto engines = peer->getAvailableRenderingEngines();
+    if (engines.size() <= 1)
+        return;
+    const int software = juce::jmax (0, engines.indexOf ("Software Renderer"));
+    if (peer->getCurrentRenderingEngine() != software)
+        peer->setCurrentRenderingEngine (software);
+}
+
+bool TessarinEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return panel.isInterestedInFileDrag (files);
+}
+
+void TessarinEditor::fileDragEnter (const juce::StringArray& files, int x, int y)
+{
+    panel.fileDragEnter (files, x, y);
+}
+
+void TessarinEditor::fileDragExit (const juce::StringArray& files)
+{
+    panel.fileDragExit (files);
+}
+
+void TessarinEditor::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    panel.filesDropped (files, x, y);
+}

@@ -1,0 +1,161 @@
+#pragma once
+
+// The instrument's whole surface: three pages of image-drawn controls bound to parameters by id,
+// the read-outs, the keyboard and the status line, refreshed from the processor every editor tick.
+
+#include "processor/TessarinProcessor.h"
+#include "ui/panel/Control.h"
+#include "ui/PanelHost.h"
+#include "ui/trace/Trace.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace sv::ui
+{
+
+// true for every parameter that shapes the parametric sound: editing one leaves spectral playback.
+bool isSoundParameter (const juce::String& id);
+
+class Panel : public juce::Component,
+              public juce::FileDragAndDropTarget
+{
+public:
+    explicit Panel (TessarinProcessor&);
+    ~Panel() override;
+
+    // ---- shared operations
+    void repaintArea (juce::Rectangle<float> designArea);
+    void showHint (const juce::String& text);
+    juce::String hintForControl (const Control&) const;
+    void updateFromProcessor();
+
+    // ---- parameter primitives
+    void setParameterNormalised (const juce::String& id, float value);
+    void setParameterIndex (const juce::String& id, int index);
+    int choiceIndex (const juce::String& id) const;
+    float parameterValue (const juce::String& id) const;
+    void switchToParametric();
+    bool isSpectralActive() const;
+    // Asks the processor for a note only when the clamped note differs: each request restarts a
+    // running analysis.
+    void setMidiNoteIfChanged (int note);
+
+    // ---- catalogue
+    void buildControls();
+    void addControl (Control c);
+    void addKnob (juce::Rectangle<float> knob, juce::Rectangle<float> valueBox, juce::String paramId,
+                  juce::String hint, bool bigKnob, bool bipolar);
+    void addBar (juce::Rectangle<float> bar, juce::Rectangle<float> valueBox, juce::String paramId,
+                 juce::String hint, bool bipolar);
+    void addImageKey (juce::Rectangle<float> bounds, juce::String label, juce::String hint, int downLayer,
+                      std::function<void()> onClick);
+    void addChoiceKey (juce::Rectangle<float> bounds, juce::String paramId, int index, juce::String label,
+                       juce::String hint, int downLayer, int latchedLayer, bool labelIndent);
+    juce::String lfoParameterId (const char* suffix) const;
+
+    // ---- menus and choosers reached from the controls
+    void showMainMenu();
+    void showPresetMenu();
+    void showTableMenu (int discreteIndex);
+    void showSourceMenu (int slot);
+    void showDestMenu (int slot);
+    void choosePatchFile (bool save);
+    void chooseFile();
+    int modSlotForDest (const juce::String& id) const;
+
+    // ---- hit testing and the gestures the controls need
+    int controlAt (juce::Point<float>) const;
+    int keyAt (juce::Point<float>) const;
+    void startKeyboardNote (int note);
+    void stopKeyboardNote();
+
+    // ---- juce::Component
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+    // ---- juce::FileDragAndDropTarget
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    // Starts an analysis of the file.
+    void startMatch (const juce::String& path);
+
+    // Acts on the first usable file of a drop: a patch file loads (a failure shows a hint), an
+    // existing file starts a match. Shared by the editor's fallback drop handling.
+    void dropFiles (const juce::StringArray& files);
+
+    std::function<void (int)> onScaleChange;
+    std::unique_ptr<juce::FileChooser> sampleChooser;
+    bool chooserOpen = false;
+    bool spectralShown = false;
+    juce::Rectangle<float> menuAnchor;
+    PanelHost host;
+    TessarinProcessor& processor;
+    std::vector<Control> controls;
+    int buildPage = -1;
+    Trace trace;
+    int page = 0;
+    int uiScale = 100;
+    int lastNote = -1;
+    std::vector<float> paramCache;
+    int selectedLfo = 0;
+    int hoveredControl = -1;
+    int pressedControl = -1;
+    int heldKey = -1;
+    std::array<bool, 128> keyDown {};
+    std::array<juce::Image, 72> keyImages;
+    int draggedHandle = -1, draggedControl = -1;
+    float handleStart[2] { 0, 0 };
+    bool rebuildRequested = false;
+    float dragStart = 0.0f;
+    bool gestureOpen = false;
+    bool dragOver = false;
+    juce::String displayedHint;
+    juce::String statusText;
+    juce::String sampleName;
+    std::vector<float> peaks;
+    int sourceGeneration = -1;
+    AnalysisStatus status;
+
+private:
+    // The plate resampled once for the screen scale it is shown at (0: none); every later paint
+    // copies pixels instead of resampling the large image again.
+    juce::Image plateCache;
+    float plateCacheScale = 0.0f;
+
+    void buildGlobalStrip();
+    void buildSynthPage();
+    void buildModPage();
+    void buildFxPage();
+    void pressPageKey (int index);
+    void eject();
+    void pressMatchKey();
+
+    void paintControl (juce::Graphics&, const Control&, int index);
+    void paintSectionLamps (juce::Graphics&);
+    void paintEnvelopes (juce::Graphics&);
+    void paintEffectsPage (juce::Graphics&);
+    void paintReadout (juce::Graphics&);
+    void paintKeyboard (juce::Graphics&);
+    void paintFooter (juce::Graphics&);
+    const juce::Image& keyImage (int note);
+    void paintPlate (juce::Graphics&, juce::Rectangle<float> clip);
+
+    juce::RangedAudioParameter* findParameter (const juce::String& id) const;
+    juce::String parameterText (const juce::String& id) const;
+    bool isOnPage (const Control&) const;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Panel)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Panel)
+};
+
+} // namespace sv::ui

@@ -96,17 +96,24 @@ void TessarinProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TessarinProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // The state belongs to the message thread; a host calling from elsewhere gets its block
-    // restored there, as soon as the message thread runs.
-    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->isThisTheMessageThread())
+    // The state belongs to the message thread. A host may call from another thread (a Linux host
+    // without a run loop for the plug-in leaves the message thread to the plug-in's own): the
+    // restore then runs on the message thread while the caller waits, as if it were a direct call.
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        mm != nullptr && ! mm->isThisTheMessageThread() && ! mm->currentThreadHasLockedMessageManager())
     {
-        jassertfalse;
-        juce::MemoryBlock copy (data, data != nullptr && sizeInBytes > 0 ? static_cast<size_t> (sizeInBytes) : 0u);
-        juce::MessageManager::callAsync ([self = juce::WeakReference<TessarinProcessor> (this), copy]
+        struct Call
         {
-            if (auto* processor = self.get())
-                processor->setStateInformation (copy.getData(), static_cast<int> (copy.getSize()));
-        });
+            TessarinProcessor* processor;
+            const void* data;
+            int size;
+        } call { this, data, sizeInBytes };
+        mm->callFunctionOnMessageThread ([] (void* c) -> void*
+        {
+            auto& restore = *static_cast<Call*> (c);
+            restore.processor->setStateInformation (restore.data, restore.size);
+            return nullptr;
+        }, &call);
         return;
     }
 

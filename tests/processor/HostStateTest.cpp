@@ -237,21 +237,24 @@ TEST (HostState, NonFiniteValuesNeverReachTheSound)
     EXPECT_TRUE (allFinite (render (p)));
 }
 
-TEST (HostState, RestoreFromAnotherThreadRunsOnTheMessageThread)
+TEST (HostState, RestoreFromAnotherThreadRunsOnTheMessageThreadAndWaits)
 {
     TessarinProcessor source;
     source.patchName = "From afar";
     const auto saved = stateOf (source);
 
     TessarinProcessor p;
-#if ! JUCE_DEBUG // a debug build stops at the assertion that says the host misbehaves
-    std::thread host ([&] { restore (p, saved); });
-    host.join();
-    EXPECT_EQ (p.patchName, "Init") << "nothing is touched from the host's thread";
-    for (int i = 0; i < 100 && p.patchName != "From afar"; ++i)
+    std::atomic<bool> returned { false };
+    std::thread host ([&] { restore (p, saved); returned = true; });
+    // The host's thread waits while this, the message thread, does the work.
+    for (int i = 0; i < 100000 && ! returned; ++i)
+    {
         juce::detail::dispatchNextMessageOnSystemQueue (true);
-    EXPECT_EQ (p.patchName, "From afar");
-#endif
+        std::this_thread::yield();
+    }
+    host.join();
+    EXPECT_TRUE (returned.load());
+    EXPECT_EQ (p.patchName, juce::String ("From afar")) << "done by the time the host's call returns";
 }
 
 TEST (HostState, UndoRestoresTheSavedBlockOnce)

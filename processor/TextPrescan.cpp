@@ -1,5 +1,6 @@
 #include "processor/TextPrescan.h"
 
+#include <cctype>
 #include <cstring>
 #include <string_view>
 
@@ -30,6 +31,25 @@ bool isWellFormedUtf8 (std::string_view text)
     return true;
 }
 
+// Every character reference complete: "&#" and digits, or "&#x" and hex digits, then ";". The
+// parser steps past the end of the text on a "&#x" that ends it.
+bool hasOnlyWholeCharacterReferences (std::string_view text)
+{
+    constexpr size_t maxDigits = 8;
+    for (size_t at = text.find ("&#"); at != std::string_view::npos; at = text.find ("&#", at + 2))
+    {
+        size_t i = at + 2;
+        const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+        i += hex ? 1 : 0;
+        const size_t first = i;
+        while (i < text.size() && i - first < maxDigits && (hex ? std::isxdigit (static_cast<unsigned char> (text[i])) : std::isdigit (static_cast<unsigned char> (text[i]))))
+            ++i;
+        if (i == first || i >= text.size() || text[i] != ';')
+            return false;
+    }
+    return true;
+}
+
 // Position just after `what`, searching from `from`; npos when absent.
 size_t after (std::string_view text, size_t from, std::string_view what)
 {
@@ -44,7 +64,7 @@ bool isAcceptableXml (const char* data, size_t size, int maxDepth)
         return false;
     const std::string_view text (data, strnlen (data, size));
     constexpr auto npos = std::string_view::npos;
-    if (! isWellFormedUtf8 (text))
+    if (! isWellFormedUtf8 (text) || ! hasOnlyWholeCharacterReferences (text))
         return false;
 
     size_t i = 0;

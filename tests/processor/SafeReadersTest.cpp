@@ -64,6 +64,11 @@ TEST (TextPrescan, XmlIsRefusedForDepthInstructionsAndDeclarations)
         { "<!DOCTYPE S [<!ENTITY a \"&a;\">]><S>&a;</S>", false },
         { "<S><!ENTITY x></S>", false },
         { "<S a=\"1\"", false },
+        { "<S a=\"&#x41;&#65;\">&#x1F3B9;&#10;&amp;</S>", true },
+        { "<S>&#x", false },
+        { "<S>&#x41</S>", false },
+        { "<S a=\"&#;\"/>", false },
+        { "<S>&#123456789012;</S>", false },
         { "<S><!-- open", false },
         // A quoted value must not hide nesting: a quote only opens a value after "=".
         { nested (40, "<a x=\"/>\">"), false },

@@ -1,6 +1,7 @@
 #include "processor/TextPrescan.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -31,8 +32,9 @@ bool isWellFormedUtf8 (std::string_view text)
     return true;
 }
 
-// Every character reference complete: "&#" and digits, or "&#x" and hex digits, then ";". The
-// parser steps past the end of the text on a "&#x" that ends it.
+// Every character reference complete: "&#" and digits, or "&#x" and hex digits, then ";", naming a
+// character. The parser steps past the end of the text on a "&#x" that ends it, and writes what a
+// reference beyond Unicode names as bytes the next restore could not read.
 bool hasOnlyWholeCharacterReferences (std::string_view text)
 {
     constexpr size_t maxDigits = 8;
@@ -42,9 +44,14 @@ bool hasOnlyWholeCharacterReferences (std::string_view text)
         const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
         i += hex ? 1 : 0;
         const size_t first = i;
+        uint32_t code = 0;
         while (i < text.size() && i - first < maxDigits && (hex ? std::isxdigit (static_cast<unsigned char> (text[i])) : std::isdigit (static_cast<unsigned char> (text[i]))))
-            ++i;
-        if (i == first || i >= text.size() || text[i] != ';')
+        {
+            const auto c = static_cast<unsigned char> (text[i++]);
+            code = code * (hex ? 16u : 10u) + static_cast<uint32_t> (std::isdigit (c) ? c - '0' : (c | 0x20) - 'a' + 10);
+        }
+        // A character the text could hold: not zero, not a surrogate, not beyond Unicode.
+        if (i == first || i >= text.size() || text[i] != ';' || code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
             return false;
     }
     return true;

@@ -69,6 +69,9 @@ TEST (TextPrescan, XmlIsRefusedForDepthInstructionsAndDeclarations)
         { "<S>&#x41</S>", false },
         { "<S a=\"&#;\"/>", false },
         { "<S>&#123456789012;</S>", false },
+        { "<S>&#x110000;</S>", false },
+        { "<S>&#0;</S>", false },
+        { "<S>&#xD800;</S>", false },
         { "<S><!-- open", false },
         // A quoted value must not hide nesting: a quote only opens a value after "=".
         { nested (40, "<a x=\"/>\">"), false },

@@ -1,5 +1,6 @@
 #include "processor/TextPrescan.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -32,14 +33,27 @@ bool isWellFormedUtf8 (std::string_view text)
     return true;
 }
 
-// Every character reference complete: "&#" and digits, or "&#x" and hex digits, then ";", naming a
-// character. The parser steps past the end of the text on a "&#x" that ends it, and writes what a
-// reference beyond Unicode names as bytes the next restore could not read.
-bool hasOnlyWholeCharacterReferences (std::string_view text)
+// Every "&" starts a reference the parser reads in one step: one of the five predefined entities,
+// or "&#" digits ";" / "&#x" hex digits ";" naming a character. Without a document type any other
+// name is parsed again as markup, recursively (a hang), a "&#x" that ends the text carries the
+// parser past its end, and a reference beyond Unicode becomes bytes the next restore cannot read.
+bool hasOnlyKnownReferences (std::string_view text)
 {
     constexpr size_t maxDigits = 8;
-    for (size_t at = text.find ("&#"); at != std::string_view::npos; at = text.find ("&#", at + 2))
+    static constexpr std::string_view predefined[] = { "amp;", "lt;", "gt;", "quot;", "apos;" };
+    for (size_t at = text.find ('&'); at != std::string_view::npos; at = text.find ('&', at + 1))
     {
+        const auto rest = text.substr (at + 1);
+        const bool named = std::any_of (std::begin (predefined), std::end (predefined), [&rest] (std::string_view name)
+        {
+            return rest.size() >= name.size()
+                   && std::equal (name.begin(), name.end(), rest.begin(), [] (char a, char b) { return a == std::tolower (static_cast<unsigned char> (b)); });
+        });
+        if (named)
+            continue;
+        if (! rest.starts_with ('#'))
+            return false;
+
         size_t i = at + 2;
         const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
         i += hex ? 1 : 0;
@@ -71,7 +85,7 @@ bool isAcceptableXml (const char* data, size_t size, int maxDepth)
         return false;
     const std::string_view text (data, strnlen (data, size));
     constexpr auto npos = std::string_view::npos;
-    if (! isWellFormedUtf8 (text) || ! hasOnlyWholeCharacterReferences (text))
+    if (! isWellFormedUtf8 (text) || ! hasOnlyKnownReferences (text))
         return false;
 
     size_t i = 0;

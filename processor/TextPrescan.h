@@ -11,8 +11,8 @@
 constexpr int maxSavedNesting = 32;
 
 // XML: an optional "<?xml ... ?>" declaration first; after it no processing instruction and no
-// declaration ("<!DOCTYPE" and the like; comments and CDATA are allowed), every character
-// reference complete ("&#" digits ";" or "&#x" hex digits ";"), every tag closed and
+// declaration ("<!DOCTYPE" and the like; comments and CDATA are allowed), every "&" one of the
+// five predefined entities or a complete character reference, every tag closed and
 // elements nested at most maxDepth deep. The scan ends at the first zero byte, as the parser does.
 bool isAcceptableXml (const char* text, size_t size, int maxDepth = maxSavedNesting);
 

@@ -72,6 +72,10 @@ TEST (TextPrescan, XmlIsRefusedForDepthInstructionsAndDeclarations)
         { "<S>&#x110000;</S>", false },
         { "<S>&#0;</S>", false },
         { "<S>&#xD800;</S>", false },
+        { "<S a=\"&LT;&Amp;&apos;&quot;&gt;\"/>", true },
+        { "<S>&<a><a>;</S>", false },
+        { "<S>&unknown;</S>", false },
+        { "<S>a & b</S>", false },
         { "<S><!-- open", false },
         // A quoted value must not hide nesting: a quote only opens a value after "=".
         { nested (40, "<a x=\"/>\">"), false },

@@ -184,15 +184,3 @@ void TessarinProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     voiceResetRequest = true;
 }
-
-void TessarinProcessor::undoLastAnalysis()
-{
-    if (undoState.isEmpty())
-        return;
-    analysisEngine.requestStop();
-    // Taken out first: the restore below may start nothing that writes a new undo block, and a
-    // second undo finds it empty.
-    juce::MemoryBlock block;
-    block.swapWith (undoState);
-    setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-}

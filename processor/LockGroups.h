@@ -1,13 +1,14 @@
 #pragma once
 // The seven groups of patch values that the user can keep out of a match.
 
+#include "engine/match/Matcher.h"
 #include "engine/patch/Patch.h"
 
 #include <array>
 #include <vector>
 
 constexpr int numLockGroups = 7;
-constexpr int numLockFlags = qmx::numContinuous + qmx::numDiscrete; // continuous values, then classes
+constexpr int numLockFlags = qmx::numMatchLocks; // continuous values, then classes
 
 struct LockGroup
 {

@@ -1,6 +1,7 @@
 // A match's results landing in the processor: the patch, the dressing, the spectral program, the note and
 // the reconstruction choice, and the requests for a rebuild preview.
 
+#include "processor/LockGroups.h"
 #include "processor/ParameterWrites.h"
 #include "processor/TessarinProcessor.h"
 
@@ -12,6 +13,7 @@ namespace
 constexpr int lowestNote = 12;
 constexpr int highestNote = 108;
 constexpr float previewTolerance = 1.0e-5f; // smaller moves of a value do not render a new preview
+constexpr int decayingGate = 44100;         // samples at 44100 Hz
 } // namespace
 
 void TessarinProcessor::setSpectralProgram (std::shared_ptr<const qmx::SpectralProgram> program, bool useSpectral)
@@ -27,6 +29,13 @@ void TessarinProcessor::setSpectralProgram (std::shared_ptr<const qmx::SpectralP
 void TessarinProcessor::setReconstruction (bool spectral)
 {
     const bool s = spectral && programPresent.load();
+
+    {
+        const juce::ScopedLock lock (analysisEngine.statusLock);
+        auto& status = analysisEngine.status;
+        if (status.stage == AnalysisEngine::Done)
+            status.loss = s ? status.spectralLoss : status.parametricLoss;
+    }
 
     if (auto* p = parameters.getParameter ("reconstruction"))
     {
@@ -47,6 +56,7 @@ void TessarinProcessor::setMidiNote (int n)
         return;
     note = n;
     noteManual = true;
+    analysisEngine.pendingRequest.note = n;
 
     if (auto program = programExchange.latestCopy())
     {
@@ -54,6 +64,9 @@ void TessarinProcessor::setMidiNote (int n)
         rerooted->rootNote = n;
         setSpectralProgram (std::move (rerooted), reconstructionParam->load() > 0.5f && programPresent.load());
     }
+    // A match under way starts again at the new note; the engine reuses the decoded file.
+    if (analysisEngine.isThreadRunning() || analysisEngine.busy.load())
+        analysisEngine.start (analysisEngine.getSamplePath());
     requestRebuildPreview();
 }
 
@@ -75,6 +88,51 @@ void TessarinProcessor::requestRebuildPreview()
     lastPreviewNote = n;
     lastPreviewSpectral = spectral;
     previewCacheValid = true;
+
+    rebuildPreview.request (patch, n, spectral ? programExchange.latestCopy() : nullptr);
+}
+
+void TessarinProcessor::startMatch (const juce::String& path)
+{
+    auto& request = analysisEngine.pendingRequest;
+    std::array<bool, numLockGroups> groupsOn {};
+    for (size_t g = 0; g < groupsOn.size(); ++g)
+        groupsOn[g] = lockGroupOn[g].load();
+    request.locked = lockFlags (groupsOn);
+    request.lockedValues = getPatch();
+    request.note = noteManual.load() ? note.load() : -1;
+
+    // What "Undo last analysis" returns to.
+    getStateInformation (undoState);
+
+    previewRequest = previewStop;
+    {
+        std::lock_guard<std::mutex> lock (sourceMutex);
+        sourceSamples.clear();
+    }
+    rebuildOriginalData();
+
+    analysisEngine.start (path);
+}
+
+void TessarinProcessor::handleMatchedPatch (const qmx::Patch& patch, int n, bool final)
+{
+    // The network's first estimate is a synth patch: it is heard as one.
+    if (! final)
+        setReconstruction (false);
+    note = n;
+
+    // A decaying sample is auditioned and previewed with its note released after one second.
+    const int gate = analysisEngine.getStatus().sustained ? -1 : decayingGate;
+    matchGate = gate;
+    rebuildPreview.noteOffAt = gate;
+
+    applyPatch (patch);
+
+    // "ORIGINAL" plays the analysed window, not the whole file.
+    std::vector<float> window;
+    analysisEngine.copySourceMono (window);
+    setSourceAudio (window);
 }
 
 void TessarinProcessor::handleDressing (const qmx::Dressing& dressing)

@@ -81,6 +81,8 @@ void TessarinProcessor::stepFactoryPreset (int delta)
 void TessarinProcessor::resetToInitPatch()
 {
     setSpectralProgram (nullptr, false);
+    analysisEngine.requestStop();
+    analysisEngine.clear(); // joins the thread and forgets the sample
 
     previewRequest = previewStop;
     auditionPending = false;
@@ -98,6 +100,17 @@ void TessarinProcessor::resetToInitPatch()
     rebuildOriginalData();
 
     noteManual = false;
+    analysisEngine.pendingRequest.note = -1;
     applyPatch (qmx::Patch());
     patchName = initPatchName;
+}
+
+void TessarinProcessor::undoLastAnalysis()
+{
+    if (undoState.isEmpty())
+        return;
+    analysisEngine.requestStop();
+    juce::MemoryBlock block;
+    block.swapWith (undoState); // only the last analysis can be undone, and only once
+    setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 }

@@ -34,6 +34,11 @@ TessarinProcessor::TessarinProcessor()
     for (size_t f = 0; f < fxParams.size(); ++f)
         fxParams[f] = raw (fxIds[f]);
 
+    analysisEngine.onPatch = [this] (const qmx::Patch& patch, int n, bool final) { handleMatchedPatch (patch, n, final); };
+    analysisEngine.onDressing = [this] (const qmx::Dressing& dressing) { handleDressing (dressing); };
+    analysisEngine.onSpectral = [this] (std::shared_ptr<const qmx::SpectralProgram> program, bool useSpectral)
+    { handleSpectralProgram (std::move (program), useSpectral); };
+
     // Without the model the engine still matches, only without the network's first estimate.
     analysisEngine.loadModel (findModelFile ("synth_matcher.onnx"));
 }

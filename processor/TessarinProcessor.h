@@ -92,6 +92,7 @@ public:
     void undoLastAnalysis();
 
     // Match results, source playback and audition; message thread.
+    void startMatch (const juce::String& path);
     void playOriginal();
     void playRebuild();
     bool stopPreview(); // whether a rebuild audition was still waiting to start

@@ -70,6 +70,14 @@ void TessarinEditor::resized()
 
 void TessarinEditor::paint (juce::Graphics& g)
 {
+    // JUCE leaves a scaled child inside its parent's clip, so the whole pixels under the opaque
+    // panel are kept out here: only the edges it covers partly are filled.
+    const auto covered = panel.getLocalBounds().toFloat().transformedBy (panel.getTransform());
+    const auto inner = juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (covered.getX()), (int) std::ceil (covered.getY()),
+                                                                 (int) std::floor (covered.getRight()),
+                                                                 (int) std::floor (covered.getBottom()));
+    if (! inner.isEmpty())
+        g.excludeClipRegion (inner);
     g.fillAll (juce::Colour (backgroundColour));
 }
 

@@ -31,6 +31,13 @@ double secondsSince (Clock::time_point start)
 
 using bench::threadSeconds;
 
+double processSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
+}
+
 struct Rng
 {
     uint32_t state;
@@ -182,15 +189,16 @@ void speed()
         auto workers = makeWorkers (1, target);
         const int count = 200;
         qmx::Patch candidate = target.patch;
-        const auto start = Clock::now();
+        const double start = threadSeconds();
         float sink = 0.0f;
         for (int i = 0; i < count; ++i)
         {
             candidate.continuous[qmx::cp::filter_cutoff] = 0.5f + 0.0005f * (float) i;
             sink += workers[0]->evaluate (candidate, target.note);
         }
-        const double s = secondsSince (start);
-        std::printf ("one core: %.2f ms per evaluation, %.1f evaluations/s (checksum %g)\n", 1000.0 * s / count, count / s, sink);
+        const double s = threadSeconds() - start;
+        std::printf ("one core: %.2f ms CPU per evaluation (target 6.7), %.1f evaluations/s (checksum %g)\n", 1000.0 * s / count,
+                     count / s, sink);
     }
 
     // The two parts of an evaluation on one core, in thread CPU time: the render and the loss.
@@ -235,19 +243,25 @@ void speed()
         std::printf ("%d cores: %.1f evaluations/s\n", cores, jobs / s);
     }
 
-    // Whole refinements from the default patch with the analysis job's thread count.
-    for (int budget : { 300, 900, 2400 })
-    {
-        qmx::MatchOptions options;
-        options.budget = budget;
-        options.threads = analysisThreads();
-        options.noteOffsets = { 0 };
-        const auto start = Clock::now();
-        const auto result = qmx::Matcher {}.refine (target.left.data(), target.right.data(), qmx::Patch {}, target.note, options);
-        const double s = secondsSince (start);
-        std::printf ("refine budget %4d, %d threads: %.2f s wall, %d evaluations, loss %.4f -> %.4f\n", budget,
-                     options.threads, s, result.evaluations, result.startLoss, result.finalLoss);
-    }
+    // Whole refinements from the default patch: NORM (900) and DEEP (2400) on eight threads (targets
+    // 2 s and 5 s of wall time) and on one, with the CPU time of the whole process per evaluation; on
+    // a busy machine the wall time shows the load, the CPU time the work.
+    for (int budget : { 900, 2400 })
+        for (int threads : { 8, 1 })
+        {
+            qmx::MatchOptions options;
+            options.budget = budget;
+            options.threads = threads;
+            options.noteOffsets = { 0 };
+            const auto start = Clock::now();
+            const double cpuStart = processSeconds();
+            const auto result = qmx::Matcher {}.refine (target.left.data(), target.right.data(), qmx::Patch {}, target.note, options);
+            const double s = secondsSince (start);
+            const double cpu = processSeconds() - cpuStart;
+            std::printf ("refine budget %4d, %d threads: %.2f s wall, %.2f s CPU (%.2f ms per evaluation), %d evaluations, loss %.4f -> %.4f\n",
+                         budget, options.threads, s, cpu, 1000.0 * cpu / result.evaluations, result.evaluations, result.startLoss,
+                         result.finalLoss);
+        }
 }
 
 void quality()

@@ -51,6 +51,58 @@ namespace
         std::memcpy (aRe + j, &naRe, sizeof naRe);
         std::memcpy (aIm + j, &naIm, sizeof naIm);
     }
+    template <typename Vector>
+    [[gnu::always_inline]] inline Vector load (const float* p)
+    {
+        Vector v;
+        std::memcpy (&v, p, sizeof v);
+        return v;
+    }
+
+    template <typename Vector>
+    [[gnu::always_inline]] inline void store (float* p, const Vector& v)
+    {
+        std::memcpy (p, &v, sizeof v);
+    }
+
+    // One butterfly in registers, the expression of the scalar loop.
+    template <typename Vector>
+    [[gnu::always_inline]] inline void butterfly (Vector& aRe, Vector& aIm, Vector& bRe, Vector& bIm, const Vector& c, const Vector& s)
+    {
+        const Vector pRe = bRe * c + bIm * s;
+        const Vector pIm = bIm * c - bRe * s;
+        bRe = aRe - pRe;
+        bIm = aIm - pIm;
+        aRe = aRe + pRe;
+        aIm = aIm + pIm;
+    }
+
+    // Butterflies j .. j + 8 of two stages at once, spans `span` and 2 x span, over the four quarters
+    // of a group of 2 x span values: each value is loaded and stored once for both stages. Every
+    // butterfly sees the same inputs as in two separate passes, so the bits are the same.
+    [[gnu::always_inline]] inline void twoStages (const float* cos1, const float* sin1, const float* cos2, const float* sin2,
+                                                  float* re, float* im, int half, int j)
+    {
+        float* r0 = re + j;
+        float* i0 = im + j;
+        Float8 aRe = load<Float8> (r0), aIm = load<Float8> (i0);
+        Float8 bRe = load<Float8> (r0 + half), bIm = load<Float8> (i0 + half);
+        Float8 cRe = load<Float8> (r0 + 2 * half), cIm = load<Float8> (i0 + 2 * half);
+        Float8 dRe = load<Float8> (r0 + 3 * half), dIm = load<Float8> (i0 + 3 * half);
+        const Float8 c1 = load<Float8> (cos1 + j), s1 = load<Float8> (sin1 + j);
+        butterfly (aRe, aIm, bRe, bIm, c1, s1);
+        butterfly (cRe, cIm, dRe, dIm, c1, s1);
+        butterfly (aRe, aIm, cRe, cIm, load<Float8> (cos2 + j), load<Float8> (sin2 + j));
+        butterfly (bRe, bIm, dRe, dIm, load<Float8> (cos2 + j + half), load<Float8> (sin2 + j + half));
+        store (r0, aRe);
+        store (i0, aIm);
+        store (r0 + half, bRe);
+        store (i0 + half, bIm);
+        store (r0 + 2 * half, cRe);
+        store (i0 + 2 * half, cIm);
+        store (r0 + 3 * half, dRe);
+        store (i0 + 3 * half, dIm);
+    }
 } // namespace
 
 Fft::Fft (int n)
@@ -156,6 +208,17 @@ void Fft::runStagesPlain (float* real, float* imag, int firstSpan) const
         const int half = span / 2;
         const float* __restrict cosT = stageCos.data() + (half - 2);
         const float* __restrict sinT = stageSin.data() + (half - 2);
+        if (half >= 2 * lanes && 2 * span <= n)
+        {
+            // This stage and the next in one pass over the data.
+            const float* cos2 = stageCos.data() + (span - 2);
+            const float* sin2 = stageSin.data() + (span - 2);
+            for (int g = 0; g < n; g += 2 * span)
+                for (int j = 0; j < half; j += 2 * lanes)
+                    twoStages (cosT, sinT, cos2, sin2, real + g, imag + g, half, j);
+            span <<= 1;
+            continue;
+        }
         for (int g = 0; g < n; g += span)
         {
             float* __restrict aRe = real + g;

@@ -1,6 +1,7 @@
 #include "engine/match/MatchLoss.h"
 
 #include "engine/analysis/SourceAnalysis.h"
+#include "engine/dsp/Denormals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,6 +87,9 @@ void AnalyserBank::analyse (Resolution& r, const float* signal, int count)
 
 void AnalyserBank::setReference (const float* signal, int count)
 {
+    // Reference and candidates alike: the tail of a decaying note would otherwise run the
+    // transforms on denormal numbers.
+    const ScopedFlushDenormals flush;
     for (auto& r : resolutions)
     {
         analyse (r, signal, count);
@@ -99,6 +103,7 @@ void AnalyserBank::setReference (const float* signal, int count)
 
 float AnalyserBank::loss (const float* x, int count)
 {
+    const ScopedFlushDenormals flush;
     double total = 0.0;
     for (auto& r : resolutions)
     {

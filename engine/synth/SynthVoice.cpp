@@ -3,6 +3,7 @@
 #include "engine/dsp/Clamp.h"
 #include "engine/dsp/CpuFeatures.h"
 #include "engine/dsp/FloatLanes.h"
+#include "engine/dsp/Tanh.h"
 #include "engine/synth/OscillatorLanes.h"
 #include "engine/synth/SpectralProgram.h"
 #include "engine/synth/WavetableBank.h"
@@ -478,13 +479,16 @@ SynthVoice::Frame SynthVoice::tick()
 {
     updateLfoReads();
     skipUnreadLfos (1);
-    PreFilter x = synthesise();
+    PreFilter x;
+    synthesise (x);
     saturate (x);
     return filterAndScale<false> (x);
 }
 
 // The parts of a tick are inlined into the render loop so the compiler can interleave them.
-[[gnu::always_inline]] inline SynthVoice::PreFilter SynthVoice::synthesise()
+// Writes straight into out: a whole record built aside and copied over stalls on its overlapping
+// stores and loads.
+[[gnu::always_inline]] inline void SynthVoice::synthesise (PreFilter& out)
 {
     const float a = ampEnv.next();
     const float f = filterEnv.next();
@@ -523,7 +527,6 @@ SynthVoice::Frame SynthVoice::tick()
     const float mono = monoSources (pitch, b);
 
     // A centred mono sound drives both channels alike; tanh is then needed once.
-    PreFilter out {};
     out.left = (mono + left) * driveGain;
     out.right = (mono + right) * driveGain;
     out.makeup = driveMakeup;
@@ -537,7 +540,6 @@ SynthVoice::Frame SynthVoice::tick()
         out.gain = (1.0f - lfoToAmp * (1.0f - l1) * 0.5f) * (1.0f - lfo2Settings.toAmp * (1.0f - l2) * 0.5f) * a * velGain;
     else
         out.gain = a * velGain;
-    return out;
 }
 
 // The modulation table's pass, every modulationInterval ticks while any slot is live.
@@ -665,6 +667,11 @@ SynthVoice::Frame SynthVoice::tick()
         out.g = cachedG;
         out.feedback = filterType >= 2 ? resonanceQ : ladderK;
     }
+    else
+    {
+        out.g = 0.0f;
+        out.feedback = 0.0f;
+    }
     filterCounter = filterCounter + 1 == filterUpdateInterval ? 0 : filterCounter + 1; // stays 0 .. 7
 }
 
@@ -672,9 +679,34 @@ SynthVoice::Frame SynthVoice::tick()
 // needed once.
 [[gnu::always_inline]] inline void SynthVoice::saturate (PreFilter& x)
 {
-    const float left = std::tanh (x.left) * x.makeup;
-    x.right = bitsOf (x.right) == bitsOf (x.left) ? left : std::tanh (x.right) * x.makeup;
+    const float left = fastTanh (x.left) * x.makeup;
+    x.right = bitsOf (x.right) == bitsOf (x.left) ? left : fastTanh (x.right) * x.makeup;
     x.left = left;
+}
+
+// The saturation of a whole stretch, both channels in vector lanes: the same bits as saturate on
+// every tick (tanh of equal inputs is equal).
+[[gnu::always_inline]] inline void SynthVoice::saturateStretch (PreFilter* pre, int ticks)
+{
+    // The lanes are filled from the records directly: values stored one by one and read back as a
+    // vector would stall on the store forwarding.
+    int k = 0;
+    for (; k + 4 <= ticks; k += 4)
+    {
+        PreFilter* x = pre + k;
+        const Float4 left = fastTanh4 (Float4 { x[0].left, x[1].left, x[2].left, x[3].left });
+        const Float4 right = fastTanh4 (Float4 { x[0].right, x[1].right, x[2].right, x[3].right });
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            x[lane].left = left[lane] * x[lane].makeup;
+            x[lane].right = right[lane] * x[lane].makeup;
+        }
+    }
+    for (; k < ticks; ++k)
+    {
+        pre[k].left = fastTanh (pre[k].left) * pre[k].makeup;
+        pre[k].right = fastTanh (pre[k].right) * pre[k].makeup;
+    }
 }
 
 // With mono set only the left channel's filter runs and the right output repeats the left; the
@@ -843,6 +875,7 @@ template <bool mono>
     const Pipeline::Stretch& sat = pipe.sat;
     const Pipeline::Stretch& fil = pipe.fil;
     skipUnreadLfos (syn.ticks);
+    saturateStretch (sat.pre, sat.ticks);
     uint32_t differences = 0;
     auto filterTick = [&] (int k)
     {
@@ -854,9 +887,8 @@ template <bool mono>
     {
         for (int k = 0; k < syn.ticks; ++k)
         {
-            syn.pre[k] = synthesise();
+            synthesise (syn.pre[k]);
             differences |= bitsOf (syn.pre[k].left) ^ bitsOf (syn.pre[k].right);
-            saturate (sat.pre[k]);
             filterTick (k);
         }
     }
@@ -867,11 +899,9 @@ template <bool mono>
         {
             if (k < syn.ticks)
             {
-                syn.pre[k] = synthesise();
+                synthesise (syn.pre[k]);
                 differences |= bitsOf (syn.pre[k].left) ^ bitsOf (syn.pre[k].right);
             }
-            if (k < sat.ticks)
-                saturate (sat.pre[k]);
             if (k < fil.ticks)
                 filterTick (k);
         }

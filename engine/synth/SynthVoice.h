@@ -154,7 +154,7 @@ private:
         float feedback; // ladder feedback or state-variable Q, when newCoefficients
         bool newCoefficients;
     };
-    [[gnu::always_inline]] PreFilter synthesise();
+    [[gnu::always_inline]] void synthesise (PreFilter& out);
     // The steps of synthesise, in their order.
     [[gnu::always_inline]] void stepModulation (float l1, float l2);
     [[gnu::always_inline]] float pitchFactor (float f, float l1, float l2);
@@ -162,6 +162,7 @@ private:
     [[gnu::always_inline]] float monoSources (float pitch, float b);
     [[gnu::always_inline]] void filterCoefficients (float f, float l1, float l2, PreFilter& out);
     [[gnu::always_inline]] static void saturate (PreFilter& x);
+    [[gnu::always_inline]] static void saturateStretch (PreFilter* pre, int ticks);
     template <bool mono>
     [[gnu::always_inline]] Frame filterAndScale (const PreFilter& x);
     void updateLfoReads();

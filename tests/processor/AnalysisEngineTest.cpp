@@ -12,6 +12,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <fstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -546,4 +548,40 @@ TEST (AnalysisEngine, WithAModelTheInterimPatchComesFirst)
     expectTextsInOrder (recorder.texts);
     for (float c : s.confidence)
         EXPECT_TRUE (c > 0.0f && c <= 1.0f) << c;
+}
+
+namespace
+{
+// Address space the process holds now, in bytes.
+rlim_t addressSpaceInUse()
+{
+    std::ifstream statm ("/proc/self/statm");
+    unsigned long pages = 0;
+    statm >> pages;
+    return static_cast<rlim_t> (pages) * static_cast<rlim_t> (::sysconf (_SC_PAGESIZE));
+}
+
+
+// Runs a job on file with just enough address space for the thread and its heap, not for 30 s of
+// two channels at 768 kHz, and exits 0 when it ended as a failure with its text and not busy.
+[[noreturn]] void jobWithoutMemory (const juce::File& file)
+{
+    AnalysisEngine engine;
+    const rlimit limit { addressSpaceInUse() + (128u << 20), RLIM_INFINITY };
+    ::setrlimit (RLIMIT_AS, &limit);
+    engine.start (file.getFullPathName());
+    while (engine.isThreadRunning())
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    const auto s = engine.getStatus();
+    std::exit (s.stage == AnalysisEngine::Failed && s.text == "ANALYSIS FAILED" && ! engine.busy ? 0 : 1);
+}
+} // namespace
+
+// Whatever escapes the stages (here memory that runs out while a long file is read) ends the job with
+// a failure, never the host.
+TEST (AnalysisEngineDeathTest, AnExceptionEndsTheJobNotTheHost)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const auto file = writeRawWav ("huge.wav", 768000, 2, 32, 3, 0xffffff00u, std::vector<uint8_t> (64, 0));
+    EXPECT_EXIT (jobWithoutMemory (file), testing::ExitedWithCode (0), "");
 }

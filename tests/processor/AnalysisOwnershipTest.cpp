@@ -1,4 +1,5 @@
 #include "AnalysisTestSupport.h"
+#include "processor/ModelLookup.h"
 #include "processor/TessarinProcessor.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,8 @@ TEST (AnalysisOwnership, DestroyingTheProcessorMidJobDeliversNothing)
         auto& engine = processor->analysisEngine;
         EXPECT_FALSE (engine.isThreadRunning());
         EXPECT_TRUE (processor->rebuildPreview.isThreadRunning());
-        EXPECT_TRUE (engine.modelStatus.isNotEmpty());
+        // No model beside the test program: the engine was asked for the one beside the module.
+        EXPECT_EQ (engine.modelStatus, "Modelldatei nicht gefunden: " + findModelFile ("synth_matcher.onnx"));
 
         engine.onPatch = [&] (const qmx::Patch&, int, bool) { ++calls; };
         engine.onDressing = [&] (const qmx::Dressing&) { ++calls; };

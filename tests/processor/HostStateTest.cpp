@@ -257,13 +257,14 @@ TEST (HostState, RestoreFromAnotherThreadRunsOnTheMessageThreadAndWaits)
     EXPECT_EQ (p.patchName, juce::String ("From afar")) << "done by the time the host's call returns";
 }
 
-TEST (HostState, UndoRestoresTheSavedBlockOnce)
+TEST (HostState, UndoReturnsToTheStateBeforeTheMatchOnce)
 {
     TessarinProcessor p;
     makeRich (p);
     const auto before = stateOf (p);
-    p.undoState = before;
 
+    // A file that cannot be read: the job fails, but the match has started and saved its undo block.
+    p.startMatch ("/no/such/sample.wav");
     setNormalised (p, "filter_cutoff", 0.9f);
     p.setModSlot (0, {});
     p.setSpectralProgram (nullptr, false);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <set>
 
@@ -131,6 +133,7 @@ TEST (PresetOperations, InitPatchResetsTheSoundAndForgetsTheSample)
     EXPECT_EQ (p.patchName, "INIT PATCH");
     EXPECT_EQ (p.note.load(), 60);
     EXPECT_FALSE (p.noteManual.load());
+    EXPECT_EQ (p.analysisEngine.pendingRequest.note.load(), -1);
     EXPECT_FALSE (p.sourcePresent.load());
     EXPECT_EQ (p.originalExchange.latestCopy(), nullptr);
     EXPECT_FALSE (p.programPresent.load());
@@ -142,4 +145,45 @@ TEST (PresetOperations, InitPatchResetsTheSoundAndForgetsTheSample)
     EXPECT_FLOAT_EQ (valueOf (p, "fx_reverb_mix"), 0.4f);
     EXPECT_TRUE (p.isLockGroupOn (4));
     EXPECT_EQ (p.presetIndex, 3);
+}
+
+TEST (PresetOperations, ApplyPatchClampsWhatItIsGiven)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        int row;
+        float value;
+        float stored;
+    };
+    const Case continuous[] = { { qmx::cp::oscA_shape, 0.25f, 0.25f }, { qmx::cp::oscA_level, 1.5f, 1.0f },
+                                { qmx::cp::filter_cutoff, -2.0f, 0.0f }, { qmx::cp::amp_s, std::nanf (""), 0.0f },
+                                { qmx::cp::amp_r, inf, 0.0f },           { qmx::cp::feg_depth, -inf, 0.0f } };
+    struct ClassCase
+    {
+        qmx::DParam param;
+        int cls;
+        int stored;
+    };
+    const ClassCase discrete[] = { { qmx::DParam::oscB_semi, 7, 7 }, { qmx::DParam::oscA_table, 99, 11 },
+                                   { qmx::DParam::filter_type, -3, 0 } };
+
+    TessarinProcessor p;
+    HostRecorder host (p);
+    qmx::Patch patch;
+    for (const auto& c : continuous)
+        patch.continuous[static_cast<size_t> (c.row)] = c.value;
+    for (const auto& c : discrete)
+        patch[c.param] = c.cls;
+    p.applyPatch (patch);
+
+    for (const auto& c : continuous)
+        EXPECT_EQ (valueOf (p, qmx::continuousParams[static_cast<size_t> (c.row)].id), c.stored) << c.row;
+    for (const auto& c : discrete)
+        EXPECT_EQ (p.getPatch()[c.param], c.stored) << static_cast<int> (c.param);
+
+    // Written with notification but without gestures: the host hears one change per parameter.
+    EXPECT_EQ (host.events.size(), static_cast<size_t> (qmx::numContinuous + qmx::numDiscrete));
+    for (const auto& [id, e] : host.events)
+        EXPECT_EQ (e, "=") << id;
 }

@@ -78,8 +78,8 @@ TEST (SampleState, RefusedElementsLeaveTheEngineCleared)
         { "no note", [] (T& t) { t.removeProperty ("note", nullptr); }, [] (const S& s, AnalysisEngine&) { return s.note == 60; } },
         { "relative path", [] (T& t) { t.setProperty ("path", "samples/tone.wav", nullptr); },
           [] (const S&, AnalysisEngine& e) { return e.getSamplePath().isEmpty(); } },
-        { "no parametric loss", [] (T& t) { t.removeProperty ("parametricLoss", nullptr); },
-          [] (const S& s, AnalysisEngine&) { return same (s.parametricLoss, s.loss); } },
+        { "no parametric loss", [] (T& t) { t.removeProperty ("parametricLoss", nullptr); t.setProperty ("loss", 0.625, nullptr); },
+          [] (const S& s, AnalysisEngine&) { return same (s.parametricLoss, 0.625f); } },
         { "unfinished", [] (T& t) { t.setProperty ("finished", false, nullptr); t.setProperty ("confidence0", 7.0, nullptr); },
           [] (const S& s, AnalysisEngine&) { return s.stage == AnalysisEngine::Idle && same (s.progress, 0.0f) && same (s.confidence[0], 1.0f); } },
     };

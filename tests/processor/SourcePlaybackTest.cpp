@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -83,4 +84,17 @@ TEST (SourcePlayback, WithoutASourceThereIsNothingToPlay)
     EXPECT_FALSE (p.stopPreview());
     EXPECT_EQ (p.previewRequest.load(), TessarinProcessor::previewStop);
     EXPECT_EQ (p.releaseRequest.load(), 0);
+}
+
+TEST (SourcePlayback, ARateTheResamplerRefusesLeavesNothingToPlay)
+{
+    TessarinProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    p.setSourceAudio (sine (4410, 0.5f));
+    for (double rate : { 0.0, -48000.0, std::numeric_limits<double>::infinity() })
+    {
+        p.sampleRate = rate;
+        EXPECT_NO_THROW (p.rebuildOriginalData()) << rate;
+        EXPECT_FALSE (p.sourcePresent.load()) << rate;
+    }
 }

@@ -148,3 +148,10 @@ TEST (ControlRules, ProgressFillOnlyWhileAJobRuns)
     for (const auto& c : cases)
         EXPECT_NEAR (progressFillWidth (c.stage, c.progress, 254.0f), c.width, 1e-4) << c.stage << " " << c.progress;
 }
+
+TEST (ControlRules, SpecimenNoteOffAgreesWithTheTrace)
+{
+    // The trace marks the note-off of the same window at 44100 / 99840 of its width.
+    EXPECT_FLOAT_EQ (specimenNoteOffFraction, 44100.0f / 99840.0f);
+    EXPECT_EQ (specimenCaption(), "ANALYSED  2.26 s");
+}

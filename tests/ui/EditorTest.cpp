@@ -1,4 +1,5 @@
 #include "ui/TessarinEditor.h"
+#include "kit/OverlayAttachment.h"
 
 #include <gtest/gtest.h>
 
@@ -74,4 +75,19 @@ TEST (Editor, CreateEditorGivesTheInstrumentsWindow)
     TessarinProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     EXPECT_NE (dynamic_cast<TessarinEditor*> (editor.get()), nullptr);
+}
+
+TEST (Editor, ScaleStepsCarryOpenOverlays)
+{
+    TessarinProcessor processor;
+    TessarinEditor editor (processor);
+    juce::Component overlay;
+    orvanta::context::attachOverlay (overlay, editor.getPanel());
+    for (const int scale : { 150, 100, 125 })
+    {
+        editor.setUiScale (scale);
+        EXPECT_EQ (overlay.getTransform(), editor.getPanel().getTransform()) << scale;
+        EXPECT_EQ (overlay.getBounds(), juce::Rectangle<int> (0, 0, 1597, 1103));
+    }
+    editor.removeChildComponent (&overlay);
 }

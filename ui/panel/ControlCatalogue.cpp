@@ -69,7 +69,7 @@ void Panel::pressMatchKey()
     switch (decideMatchKey (sourceHeld, path))
     {
         case MatchKeyAction::matchAgain:
-        case MatchKeyAction::matchPath: startMatch (path); break;
+        case MatchKeyAction::matchPath: processor.startMatch (path); break;
         case MatchKeyAction::choose: chooseFile(); break;
     }
 }
@@ -281,7 +281,7 @@ void Panel::buildSynthPage()
         c.paramId = id;
         c.fontSize = fontSize;
         c.text = [this, id] { return parameterText (id); };
-        c.onClick = [this, d] { showTableMenu ((int) d); };
+        c.onClick = [this, d] { showTableMenu (d); };
         c.step = [this, id, last] (int delta) { setParameterIndex (id, juce::jlimit (0, last, choiceIndex (id) + delta)); };
         addControl (std::move (c));
     };

@@ -87,6 +87,12 @@ std::vector<DelayTap> delayTaps (float left, float width, float time, float feed
     return taps;
 }
 
+juce::String specimenCaption()
+{
+    constexpr double windowSamples = 99840.0, rate = 44100.0;
+    return "ANALYSED  " + juce::String (windowSamples / rate, 2) + " s";
+}
+
 float progressFillWidth (int stage, float progress, float keyWidth)
 {
     constexpr int idle = 0, done = 4;

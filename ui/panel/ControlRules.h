@@ -47,6 +47,11 @@ struct DelayTap
 };
 std::vector<DelayTap> delayTaps (float left, float width, float time, float feedback);
 
+// The analysed window of 99840 samples at 44100 Hz: the note-off after one second sits where the
+// trace marks it too, and the caption gives the window's length.
+inline constexpr float specimenNoteOffFraction = 44100.0f / 99840.0f;
+juce::String specimenCaption();
+
 // Width of the analysis progress drawn inside the SYLVERN key: only while a job runs (stages 1 to 3).
 float progressFillWidth (int stage, float progress, float keyWidth);
 

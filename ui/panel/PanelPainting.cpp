@@ -3,6 +3,7 @@
 // control is tested against the clip through its repaint area before anything is drawn.
 
 #include "ui/panel/Panel.h"
+#include "ui/interaction/EnvelopeHandles.h"
 #include "ui/panel/ControlRules.h"
 #include "ui/layout/Rects.h"
 #include "ui/layout/Layers.h"
@@ -57,10 +58,6 @@ namespace
         { { (int) qmx::DParam::filter_type, 0, 0 }, 1, L::lampJade3 },
         { { (int) qmx::DParam::lfo_shape, 0, 0 }, 1, L::lampJade5 },
     };
-
-    // The window the match analyses, and where the note-off falls in it.
-    constexpr double analysisWindowSamples = 99840.0, analysisRate = 44100.0;
-    constexpr double noteOffFraction = analysisRate / analysisWindowSamples;
 }
 
 bool Panel::isOnPage (const Control& c) const { return c.page == -1 || c.page == page; }
@@ -222,26 +219,15 @@ void Panel::paintSectionLamps (juce::Graphics& g)
     }
 }
 
-std::array<juce::Point<float>, 3> envelopePoints (juce::Rectangle<float> b, float a, float d, float s, float r)
-{
-    const float x0 = b.getX() + 8, x1 = b.getRight() - 8, w = x1 - x0;
-    const float top = b.getY() + 12, bottom = b.getBottom() - 8;
-    const juce::Point<float> p0 { x0 + 0.16f * w * a, top };
-    const juce::Point<float> p1 { p0.x + 0.34f * w * d, bottom - (bottom - top) * s };
-    const juce::Point<float> p2 { x1 - 0.26f * w * r, p1.y };
-    return { p0, p1, p2 };
-}
-
 void Panel::paintEnvelopes (juce::Graphics& g)
 {
     for (const auto& c : controls)
     {
         if (c.kind != Control::Envelope)
             continue;
-        const auto ids = envelopeParameterIds (c.index == 1);
-        const auto p = envelopePoints (c.bounds, parameterValue (ids[0]), parameterValue (ids[1]), parameterValue (ids[2]),
-                                       parameterValue (ids[3]));
-        const float x0 = c.bounds.getX() + 8, x1 = c.bounds.getRight() - 8, bottom = c.bounds.getBottom() - 8;
+        const auto p = envelopeHandles (c);
+        const auto frame = envelopeFrame (c.bounds);
+        const float x0 = frame.x0, x1 = frame.x1, bottom = frame.bottom;
         juce::Path outline;
         outline.startNewSubPath (x0, bottom);
         for (const auto& pt : p)
@@ -366,10 +352,10 @@ void Panel::paintReadout (juce::Graphics& g)
         g.strokePath (lower, juce::PathStrokeType (1.4f));
 
         // The note-off of the analysed window, where the trace marks it too.
-        const float noteOffX = left + m * (float) noteOffFraction;
+        const float noteOffX = left + m * specimenNoteOffFraction;
         g.setColour (withAlpha (mist, 115));
         g.drawLine (noteOffX, top, noteOffX, top + h, 1.0f);
-        skin::drawValueText (g, specimen.withHeight (22), "ANALYSED  " + juce::String (analysisWindowSamples / analysisRate, 2) + " s",
+        skin::drawValueText (g, specimen.withHeight (22), specimenCaption(),
                              mist, captionFont, 2, {});
     }
 

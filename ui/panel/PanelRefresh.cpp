@@ -41,9 +41,13 @@ Panel::~Panel()
 {
     sampleChooser.reset();
     chooserOpen = false;
+    valueEditor.close();
     stopKeyboardNote();
     if (gestureOpen && pressedControl >= 0 && pressedControl < (int) controls.size())
         if (auto* param = findParameter (controls[(size_t) pressedControl].paramId))
+            param->endChangeGesture();
+    for (const auto& id : gestureIds)
+        if (auto* param = findParameter (id))
             param->endChangeGesture();
     skin::releaseImages();
 }
@@ -216,6 +220,13 @@ void Panel::updateFromProcessor()
             displayedHint = statusText;
             repaintArea (layout::rect (layout::hintBar));
         }
+    }
+
+    // 13. The trace's pictures and the band bars beside them.
+    if (trace.pollProcessor())
+    {
+        trace.repaint();
+        repaintArea (layout::rect (layout::bandBars[0]).getUnion (layout::rect (layout::bandBars[2])).expanded (8.0f));
     }
 
     // 14. The voice count moves without any parameter.

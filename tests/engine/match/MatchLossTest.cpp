@@ -1,6 +1,7 @@
 #include "engine/match/MatchLoss.h"
 
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <cmath>
 #include <limits>
@@ -55,6 +56,25 @@ TEST (MatchLoss, IdenticalCandidateScoresExactlyZero)
 
     // A truncated copy: only the common frames count.
     EXPECT_EQ (bank.loss (reference.data(), 30000), 0.0f);
+}
+
+// A tail in the denormal range changes nothing (the loss reads it as silence, so its transforms never
+// run on denormal numbers), and the thread's flush and rounding modes are the same afterwards.
+TEST (MatchLoss, DenormalTailReadsAsSilence)
+{
+    auto reference = richSignal (length);
+    auto withTail = reference;
+    for (int i = 60000; i < length; ++i)
+    {
+        reference[(size_t) i] = 0.0f;
+        withTail[(size_t) i] = (i % 2 == 0 ? 1.0f : -1.0f) * 1.0e-39f * (float) (1 + i % 7);
+    }
+    constexpr unsigned int modeBits = 0xe040u; // flush to zero, rounding, denormals are zero
+    const unsigned int modeBefore = _mm_getcsr() & modeBits;
+    AnalyserBank bank ({ 2048, 512 }, 0.1f);
+    bank.setReference (reference.data(), length);
+    EXPECT_EQ (bank.loss (withTail.data(), length), 0.0f);
+    EXPECT_EQ (_mm_getcsr() & modeBits, modeBefore);
 }
 
 // Without resolutions only the envelope term is left: 3 x the dB excess when louder, 1 x when quieter.

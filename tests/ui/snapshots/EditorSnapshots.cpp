@@ -7,6 +7,8 @@
 #include "ui/TessarinEditor.h"
 #include "ui/layout/Rects.h"
 #include "ui/layout/Layers.h"
+#include "ui/skin/Skin.h"
+#include "ui/trace/Trace.h"
 
 #include "BinaryData.h"
 
@@ -71,27 +73,103 @@ int differencesOutside (const juce::Image& a, const juce::Image& b, const juce::
 }
 
 // A state block with a matched sample: a fast match of the sample, saved as a host would save it.
-template <typename Processor>
-juce::MemoryBlock matchedState (Processor& source, const juce::File& sample)
+juce::MemoryBlock matchedState (TessarinProcessor& source, const juce::File& sample)
 {
+    source.analysisEngine.pendingRequest.evaluations = 300;
+    source.startMatch (sample.getFullPathName());
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    while (juce::Time::getMillisecondCounter() < deadline && source.analysisEngine.getStatus().stage != 4)
+        pump (50);
+    pump (100);
+    const auto status = source.analysisEngine.getStatus();
+    check (status.stage == 4, "the sample was matched: " + status.text);
     juce::MemoryBlock state;
-    if constexpr (requires { source.startMatch (sample.getFullPathName()); })
-    {
-        source.analysisEngine.pendingRequest.evaluations = 300;
-        source.startMatch (sample.getFullPathName());
-        const auto deadline = juce::Time::getMillisecondCounter() + 60000;
-        while (juce::Time::getMillisecondCounter() < deadline && source.analysisEngine.getStatus().stage != 4)
-            pump (50);
-        pump (100);
-        const auto status = source.analysisEngine.getStatus();
-        check (status.stage == 4, "the sample was matched: " + status.text);
-    }
-    else
-    {
-        std::printf ("note  this build cannot start a match: the snapshots show an unmatched state\n");
-    }
     source.getStateInformation (state);
     return state;
+}
+// The trace's field on the design surface: the trace sits at (41, 125) on the panel.
+const juce::Rectangle<float> traceField = sv::ui::Trace::field.translated (41.0f, 125.0f);
+
+// The sample's rose hue, clearly red over the neutral glass and unlike the jade of the rebuild.
+bool isSampleColour (juce::Colour c) { return c.getRed() >= 90 && c.getRed() > c.getGreen() + 40; }
+bool isDarkGlass (juce::Colour c) { return std::max ({ c.getRed(), c.getGreen(), c.getBlue() }) < 60; }
+
+// The empty trace: "DROP A SAMPLE" in light letters exactly where the title sits, the glass around them.
+void checkEmptyTrace (const juce::Image& shot)
+{
+    const auto titleArea = traceField.translated (0.0f, -9.0f);
+    juce::Image mask (juce::Image::ARGB, shot.getWidth(), shot.getHeight(), true);
+    {
+        juce::Graphics g (mask);
+        g.setFont (sv::ui::skin::withKerning (sv::ui::skin::font (2, 21.0f), 0.19f));
+        g.setColour (juce::Colours::white);
+        g.drawText ("DROP A SAMPLE", titleArea, juce::Justification::centred, false);
+    }
+    const auto letters = titleArea.withSizeKeepingCentre (260.0f, 24.0f).getSmallestIntegerContainer();
+    int inked = 0, light = 0, blank = 0, dark = 0;
+    for (int y = letters.getY(); y < letters.getBottom(); ++y)
+        for (int x = letters.getX(); x < letters.getRight(); ++x)
+        {
+            const auto m = mask.getPixelAt (x, y).getAlpha();
+            const auto c = shot.getPixelAt (x, y);
+            if (m >= 230)
+            {
+                ++inked;
+                light += std::min ({ c.getRed(), c.getGreen(), c.getBlue() }) >= 150 ? 1 : 0;
+            }
+            else if (m == 0)
+            {
+                ++blank;
+                dark += isDarkGlass (c) ? 1 : 0;
+            }
+        }
+    check (inked > 100 && light >= inked * 9 / 10 && dark >= blank * 9 / 10,
+           "the empty trace shows DROP A SAMPLE (" + juce::String (light) + " of " + juce::String (inked) + " letter pixels light, "
+               + juce::String (dark) + " of " + juce::String (blank) + " around them dark)");
+}
+
+// A trace with a sample: where the sample's picture is near the top of its level range the field
+// shows its colours somewhere in the cell, where it is at the bottom the dark glass. The lines drawn
+// over the field hug the sample's loud partials (the rebuild's contours) or cross the field (the
+// cutoff curve), so some cells under them are allowed.
+void checkSampleTrace (const juce::Image& shot, const std::vector<float>& mel)
+{
+    const auto range = sv::ui::Trace::levelRange (mel);
+    const auto value = [&mel] (int b, int i) { return mel[(size_t) (b * 192 + i)]; };
+    int loud = 0, coloured = 0, quiet = 0, glass = 0;
+    for (int b = 1; b < 127; ++b)
+        for (int i = 1; i < 191; ++i)
+        {
+            // The cell and its neighbours in time (a band is only a little over two pixels high).
+            float lowest = 1.0f, highest = 0.0f;
+            for (int di = -1; di <= 1; ++di)
+            {
+                lowest = std::min (lowest, value (b, i + di));
+                highest = std::max ({ highest, value (b, i + di), value (b - 1, i + di), value (b + 1, i + di) });
+            }
+            // The cell's pixels on the field: frame i across, band b upwards.
+            const auto cellX = [] (float frame) { return (int) (traceField.getX() + frame * traceField.getWidth() / 192.0f); };
+            const auto cellY = [] (float band) { return (int) (traceField.getY() + (128.0f - band) * traceField.getHeight() / 128.0f); };
+            const auto c = shot.getPixelAt (cellX ((float) i + 0.5f), cellY ((float) b + 0.5f));
+            if (lowest >= range.lo + 0.8f * (range.hi - range.lo))
+            {
+                ++loud;
+                bool shows = false;
+                for (int y = cellY ((float) b + 1.0f); y < cellY ((float) b) && ! shows; ++y)
+                    for (int x = cellX ((float) i); x < cellX ((float) i + 1.0f) && ! shows; ++x)
+                        shows = isSampleColour (shot.getPixelAt (x, y));
+                coloured += shows ? 1 : 0;
+            }
+            else if (highest <= range.lo)
+            {
+                ++quiet;
+                glass += isDarkGlass (c) ? 1 : 0;
+            }
+        }
+    check (loud >= 20 && coloured >= loud * 7 / 10,
+           "the trace shows the sample's colours where it has energy (" + juce::String (coloured) + " of " + juce::String (loud) + " cells)");
+    check (quiet >= 200 && glass >= quiet * 8 / 10,
+           "the trace shows the dark glass where the sample has none (" + juce::String (glass) + " of " + juce::String (quiet) + " cells)");
 }
 } // namespace
 
@@ -186,10 +264,48 @@ int main (int argc, char** argv)
         }
         panel.controls[0].onClick();
 
+        // The trace with the sample restored with the state; a build that restores no sample matches
+        // it here, quickly.
+        std::vector<float> mel;
+        if (! processor.analysisEngine.copySourceMel (mel))
+        {
+            std::printf ("note  no sample picture was restored: the trace's sample is matched here\n");
+            processor.analysisEngine.pendingRequest.evaluations = 300;
+            processor.analysisEngine.start (sample.getFullPathName());
+            const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+            while (juce::Time::getMillisecondCounter() < deadline && processor.analysisEngine.getStatus().stage != 4)
+                pump (50);
+            processor.analysisEngine.copySourceMel (mel);
+        }
+        check (mel.size() == (size_t) qmx::melPictureSize, "the engine holds the sample's picture");
+        if (mel.size() == (size_t) qmx::melPictureSize)
+        {
+            // The rebuild drawn over it, as the panel's refresh asks for it.
+            const int published = processor.rebuildPreview.melGeneration.load();
+            processor.rebuildPreview.request (processor.getPatch(), processor.note.load(), nullptr);
+            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+            while (juce::Time::getMillisecondCounter() < deadline && processor.rebuildPreview.melGeneration.load() == published)
+                pump (20);
+
+            const auto traced = snapshot (editor);
+            save (traced, folder.getChildFile ("trace.png"));
+            checkSampleTrace (traced, mel);
+        }
+
         // The window as most people first see it.
         editor.setUiScale (75);
         pump (100);
         save (snapshot (editor), folder.getChildFile ("synth_75.png"));
+    }
+    {
+        TessarinProcessor empty;
+        empty.parameters.state.setProperty ("uiScale", 100, nullptr);
+        TessarinEditor editor (empty);
+        editor.setVisible (true);
+        pump (100);
+        const auto shot = snapshot (editor);
+        save (shot, folder.getChildFile ("trace_empty.png"));
+        checkEmptyTrace (shot);
     }
     std::printf ("%d failure(s)\n", failures);
     return failures == 0 ? 0 : 1;

@@ -1,0 +1,45 @@
+#include "ui/interaction/TypedValues.h"
+#include "processor/ParameterText.h"
+#include "ui/panel/Control.h"
+#include "ui/panel/ControlRules.h"
+
+#include <cmath>
+
+namespace sv::ui
+{
+namespace
+{
+    // The whole of text as one finite number.
+    std::optional<double> wholeNumber (const juce::String& text)
+    {
+        double value = 0.0;
+        juce::String rest;
+        if (! readLeadingNumber (text, value, rest) || rest.isNotEmpty() || ! std::isfinite (value))
+            return std::nullopt;
+        return value;
+    }
+}
+
+std::optional<int> parseNoteText (const juce::String& text)
+{
+    const auto t = text.trim();
+    for (int n = lowestMatchNote; n <= highestMatchNote; ++n)
+        if (noteName (n).equalsIgnoreCase (t))
+            return n;
+
+    const auto number = wholeNumber (t.toLowerCase().replace ("midi", "").trim());
+    if (! number || std::floor (*number) < *number || *number < lowestMatchNote || *number > highestMatchNote)
+        return std::nullopt;
+    return (int) *number;
+}
+
+std::optional<float> parseBipolarPercentText (const juce::String& text)
+{
+    const auto t = text.trim().trimCharactersAtEnd ("% \t").replaceCharacter (',', '.');
+    const auto number = wholeNumber (t);
+    if (! number || *number < -100.0 || *number > 100.0)
+        return std::nullopt;
+    return (float) (*number * 0.005 + 0.5);
+}
+
+} // namespace sv::ui

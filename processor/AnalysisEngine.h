@@ -148,6 +148,16 @@ public:
     std::vector<float> sourceMel;  // the source's mel picture, 24576 values
     std::atomic<int32_t> melGeneration { 0 };
 
+    // The compressed "audio" block of the last saved or restored sample, kept while the source and
+    // the window's generation stay the same (message thread only, SampleState.cpp).
+    struct SampleAudioCache
+    {
+        std::shared_ptr<const SourceAudio> source;
+        int32_t melGeneration = -1;
+        juce::MemoryBlock block;
+    };
+    mutable SampleAudioCache sampleAudioCache;
+
     qmx::MelAnalyser melAnalyser;
     qmx::Matcher matcher;
     qmx::ModelRunner modelRunner;

@@ -2,6 +2,7 @@
 // on the message thread.
 
 #include "processor/StateBlock.h"
+#include "processor/StoredValue.h"
 #include "processor/SpectralBlob.h"
 #include "processor/TessarinProcessor.h"
 
@@ -21,18 +22,8 @@ const juce::Identifier spectralScoreKey { "spectralScore" };
 constexpr int defaultMatchGate = 44100;
 constexpr int maxMatchGate = 99840; // the analysis window
 constexpr int defaultNote = 60;
-
-// An integer from a stored value without the undefined casts of huge or non-finite numbers; text
-// reads as the framework reads it.
-int intOf (const juce::var& v, int fallback)
-{
-    if (v.isVoid())
-        return fallback;
-    const double d = v.isString() ? v.toString().getDoubleValue() : static_cast<double> (v);
-    if (! std::isfinite (d))
-        return fallback;
-    return static_cast<int> (std::clamp (std::trunc (d), static_cast<double> (INT_MIN), static_cast<double> (INT_MAX)));
-}
+constexpr int minSearchDepth = 150; // the search budgets' range
+constexpr int maxSearchDepth = 2400;
 
 // Every child of a type: a spliced or hand-edited state may hold more than one.
 void removeAll (juce::ValueTree& tree, const juce::Identifier& type)
@@ -85,6 +76,7 @@ void TessarinProcessor::getStateInformation (juce::MemoryBlock& destData)
     tree.setProperty ("patchName", patchName, nullptr);
     tree.setProperty ("presetIndex", presetIndex, nullptr);
     tree.setProperty ("locks", locks, nullptr);
+    tree.setProperty ("searchDepth", analysisEngine.pendingRequest.evaluations.load(), nullptr);
     tree.setProperty ("muted", muted.load(), nullptr);
     tree.setProperty ("note", note.load(), nullptr);
     tree.setProperty ("noteManual", noteManual.load(), nullptr);
@@ -95,6 +87,8 @@ void TessarinProcessor::getStateInformation (juce::MemoryBlock& destData)
         tree.setProperty (spectralScoreKey, juce::var (encodeSpectralProgram (std::move (program))), nullptr);
 
     removeAll (tree, sampleType);
+    if (auto sample = analysisEngine.writeSampleState(); sample.isValid())
+        tree.appendChild (sample, nullptr);
 
     if (auto xml = tree.createXml())
         copyXmlToBinary (*xml, destData);
@@ -102,17 +96,24 @@ void TessarinProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TessarinProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // The state belongs to the message thread; a host calling from elsewhere gets its block
-    // restored there, as soon as the message thread runs.
-    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->isThisTheMessageThread())
+    // The state belongs to the message thread. A host may call from another thread (a Linux host
+    // without a run loop for the plug-in leaves the message thread to the plug-in's own): the
+    // restore then runs on the message thread while the caller waits, as if it were a direct call.
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        mm != nullptr && ! mm->isThisTheMessageThread() && ! mm->currentThreadHasLockedMessageManager())
     {
-        jassertfalse;
-        juce::MemoryBlock copy (data, data != nullptr && sizeInBytes > 0 ? static_cast<size_t> (sizeInBytes) : 0u);
-        juce::MessageManager::callAsync ([self = juce::WeakReference<TessarinProcessor> (this), copy]
+        struct Call
         {
-            if (auto* processor = self.get())
-                processor->setStateInformation (copy.getData(), static_cast<int> (copy.getSize()));
-        });
+            TessarinProcessor* processor;
+            const void* data;
+            int size;
+        } call { this, data, sizeInBytes };
+        mm->callFunctionOnMessageThread ([] (void* c) -> void*
+        {
+            auto& restore = *static_cast<Call*> (c);
+            restore.processor->setStateInformation (restore.data, restore.size);
+            return nullptr;
+        }, &call);
         return;
     }
 
@@ -120,18 +121,26 @@ void TessarinProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! tree.isValid())
         return;
 
+    analysisEngine.requestStop();
+
     std::shared_ptr<const qmx::SpectralProgram> program;
     if (const auto* blob = tree[spectralScoreKey].getBinaryData())
         program = decodeSpectralProgram (*blob);
     tree.removeProperty (spectralScoreKey, nullptr);
+    const auto sample = tree.getChildWithName (sampleType);
     removeAll (tree, sampleType);
 
-    setSourceAudio ({});
+    // Joins the analysis thread; a refused sample leaves the engine cleared.
+    std::vector<float> mono;
+    if (analysisEngine.readSampleState (sample))
+        analysisEngine.copySourceMono (mono);
+    setSourceAudio (mono);
     previewCacheValid = false;
     previewRequest = previewStop;
 
-    const int gate = std::clamp (intOf (tree["matchGate"], defaultMatchGate), -1, maxMatchGate);
+    const int gate = std::clamp (storedInt (tree["matchGate"], defaultMatchGate), -1, maxMatchGate);
     matchGate = gate;
+    rebuildPreview.noteOffAt = gate;
 
     auto table = getModTable();
     table.slots.fill (qmx::ModSlot {});
@@ -139,12 +148,12 @@ void TessarinProcessor::setStateInformation (const void* data, int sizeInBytes)
     setModTable (table);
     for (const auto& child : tree.getChildWithName (modulationType))
     {
-        const int i = intOf (child["i"], -1);
+        const int i = storedInt (child["i"], -1);
         if (i < 0 || i >= qmx::numModSlots)
             continue;
         auto& slot = table.slots[static_cast<size_t> (i)];
-        slot.source = intOf (child["src"], 0);
-        slot.dest = intOf (child["dst"], -1);
+        slot.source = storedInt (child["src"], 0);
+        slot.dest = storedInt (child["dst"], -1);
         slot.amount = static_cast<float> (static_cast<double> (child.getProperty ("amt", 0.0)));
         slot.bipolar = static_cast<bool> (child.getProperty ("bi", true));
     }
@@ -159,16 +168,19 @@ void TessarinProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (tree.hasProperty ("patchName"))
         patchName = tree["patchName"].toString();
     const int presetCount = static_cast<int> (qmx::factoryPresets().size());
-    presetIndex = std::clamp (intOf (tree["presetIndex"], presetIndex), 0, std::max (0, presetCount - 1));
+    presetIndex = std::clamp (storedInt (tree["presetIndex"], presetIndex), 0, std::max (0, presetCount - 1));
     if (tree.hasProperty ("locks"))
     {
-        const int locks = intOf (tree["locks"], 0);
+        const int locks = storedInt (tree["locks"], 0);
         for (int g = 0; g < numLockGroups; ++g)
             setLockGroup (g, (locks >> g & 1) != 0);
     }
+    auto& evaluations = analysisEngine.pendingRequest.evaluations;
+    evaluations = std::clamp (storedInt (tree["searchDepth"], evaluations.load()), minSearchDepth, maxSearchDepth);
     muted = static_cast<bool> (tree.getProperty ("muted", false));
     noteManual = static_cast<bool> (tree.getProperty ("noteManual", false));
-    note = std::clamp (intOf (tree["note"], defaultNote), 0, 127);
+    note = std::clamp (storedInt (tree["note"], defaultNote), 0, 127);
+    analysisEngine.pendingRequest.note = noteManual ? note.load() : -1;
 
     voiceResetRequest = true;
 }

@@ -5,6 +5,8 @@
 #include "processor/SpectralBlob.h"
 #include "processor/TextPrescan.h"
 
+#include <cstring>
+
 #include <climits>
 #include <cmath>
 
@@ -108,7 +110,7 @@ juce::String writePatchText (const PatchFileContent& content)
 bool readPatchText (const juce::String& text, PatchFileContent& content)
 {
     // The parser recurses once per level without a limit of its own.
-    if (! isAcceptableJson (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    if (! isAcceptableJson (text.toRawUTF8(), std::strlen (text.toRawUTF8())))
         return false;
     const auto parsed = juce::JSON::parse (text);
     const auto* root = parsed.getDynamicObject();

@@ -3,6 +3,8 @@
 #include "processor/SafeBase64.h"
 #include "processor/TextPrescan.h"
 
+#include <cstring>
+
 namespace
 {
 constexpr juce::uint32 wrapperMagic = 0x21324356; // "VC2!"
@@ -22,7 +24,7 @@ juce::ValueTree readStateBlock (const void* data, int sizeInBytes, const juce::I
         return {};
 
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + headerBytes, static_cast<int> (length));
-    if (! isAcceptableXml (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    if (! isAcceptableXml (text.toRawUTF8(), std::strlen (text.toRawUTF8())))
         return {};
     auto xml = juce::parseXML (text);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (type.toString()))

@@ -208,6 +208,5 @@ private:
     bool lastPreviewSpectral = false;
     bool previewCacheValid = false;
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (TessarinProcessor) // a state restore posted from another thread
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessarinProcessor)
 };

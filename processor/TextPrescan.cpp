@@ -1,5 +1,8 @@
 #include "processor/TextPrescan.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -8,6 +11,64 @@ namespace
 bool isSpace (char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The parsers step over a multi-byte character by its lead byte alone, so a lead byte before a
+// zero or an ASCII byte makes them read past the text's end: only well-formed UTF-8 is let through.
+bool isWellFormedUtf8 (std::string_view text)
+{
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const auto lead = static_cast<unsigned char> (text[i]);
+        if (lead < 0x80)
+            continue;
+        const size_t extra = lead >= 0xc2 && lead <= 0xdf ? 1 : lead >= 0xe0 && lead <= 0xef ? 2 : lead >= 0xf0 && lead <= 0xf4 ? 3 : 0;
+        if (extra == 0 || i + extra >= text.size())
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char> (text[i + k]) & 0xc0) != 0x80)
+                return false;
+        i += extra;
+    }
+    return true;
+}
+
+// Every "&" starts a reference the parser reads in one step: one of the five predefined entities,
+// or "&#" digits ";" / "&#x" hex digits ";" naming a character. Without a document type any other
+// name is parsed again as markup, recursively (a hang), a "&#x" that ends the text carries the
+// parser past its end, and a reference beyond Unicode becomes bytes the next restore cannot read.
+bool hasOnlyKnownReferences (std::string_view text)
+{
+    constexpr size_t maxDigits = 8;
+    static constexpr std::string_view predefined[] = { "amp;", "lt;", "gt;", "quot;", "apos;" };
+    for (size_t at = text.find ('&'); at != std::string_view::npos; at = text.find ('&', at + 1))
+    {
+        const auto rest = text.substr (at + 1);
+        const bool named = std::any_of (std::begin (predefined), std::end (predefined), [&rest] (std::string_view name)
+        {
+            return rest.size() >= name.size()
+                   && std::equal (name.begin(), name.end(), rest.begin(), [] (char a, char b) { return a == std::tolower (static_cast<unsigned char> (b)); });
+        });
+        if (named)
+            continue;
+        if (! rest.starts_with ('#'))
+            return false;
+
+        size_t i = at + 2;
+        const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+        i += hex ? 1 : 0;
+        const size_t first = i;
+        uint32_t code = 0;
+        while (i < text.size() && i - first < maxDigits && (hex ? std::isxdigit (static_cast<unsigned char> (text[i])) : std::isdigit (static_cast<unsigned char> (text[i]))))
+        {
+            const auto c = static_cast<unsigned char> (text[i++]);
+            code = code * (hex ? 16u : 10u) + static_cast<uint32_t> (std::isdigit (c) ? c - '0' : (c | 0x20) - 'a' + 10);
+        }
+        // A character the text could hold: not zero, not a surrogate, not beyond Unicode.
+        if (i == first || i >= text.size() || text[i] != ';' || code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+    }
+    return true;
 }
 
 // Position just after `what`, searching from `from`; npos when absent.
@@ -24,6 +85,8 @@ bool isAcceptableXml (const char* data, size_t size, int maxDepth)
         return false;
     const std::string_view text (data, strnlen (data, size));
     constexpr auto npos = std::string_view::npos;
+    if (! isWellFormedUtf8 (text) || ! hasOnlyKnownReferences (text))
+        return false;
 
     size_t i = 0;
     while (i < text.size() && isSpace (text[i]))
@@ -83,7 +146,7 @@ bool isAcceptableXml (const char* data, size_t size, int maxDepth)
 
 bool isAcceptableJson (const char* data, size_t size, int maxDepth)
 {
-    if (data == nullptr)
+    if (data == nullptr || ! isWellFormedUtf8 (std::string_view (data, strnlen (data, size))))
         return false;
     int depth = 0;
     char quote = 0;

@@ -1,6 +1,7 @@
 #include "processor/SpectralBlob.h"
 #include "processor/TessarinProcessor.h"
 #include "PersistenceHelpers.h"
+#include "SampleFixture.h"
 
 #include <cmath>
 #include <thread>
@@ -15,12 +16,6 @@ using namespace persistence_test;
 
 namespace
 {
-juce::MemoryBlock stateOf (TessarinProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
 
 void restore (TessarinProcessor& p, const juce::MemoryBlock& block)
 {
@@ -54,6 +49,7 @@ void makeRich (TessarinProcessor& p)
     p.setMidiNote (57);
     p.patchName = "Rich";
     p.matchGate = 30000;
+    installSample (p.analysisEngine);
 }
 
 // The same MIDI through a freshly prepared processor: two notes and a release.
@@ -124,6 +120,7 @@ TEST (HostState, RichStateRoundTripsByteExactAndSoundsTheSame)
     EXPECT_EQ (fresh.note.load(), 57);
     EXPECT_TRUE (fresh.noteManual.load());
     EXPECT_EQ (fresh.matchGate.load(), 30000);
+    EXPECT_TRUE (fresh.analysisEngine.hasSource() && fresh.sourcePresent.load());
 
     const auto before = render (original);
     const auto after = render (fresh);
@@ -240,19 +237,46 @@ TEST (HostState, NonFiniteValuesNeverReachTheSound)
     EXPECT_TRUE (allFinite (render (p)));
 }
 
-TEST (HostState, RestoreFromAnotherThreadRunsOnTheMessageThread)
+TEST (HostState, RestoreFromAnotherThreadRunsOnTheMessageThreadAndWaits)
 {
     TessarinProcessor source;
     source.patchName = "From afar";
     const auto saved = stateOf (source);
 
     TessarinProcessor p;
-#if ! JUCE_DEBUG // a debug build stops at the assertion that says the host misbehaves
-    std::thread host ([&] { restore (p, saved); });
-    host.join();
-    EXPECT_EQ (p.patchName, "Init") << "nothing is touched from the host's thread";
-    for (int i = 0; i < 100 && p.patchName != "From afar"; ++i)
+    std::atomic<bool> returned { false };
+    std::thread host ([&] { restore (p, saved); returned = true; });
+    // The host's thread waits while this, the message thread, does the work.
+    for (int i = 0; i < 100000 && ! returned; ++i)
+    {
         juce::detail::dispatchNextMessageOnSystemQueue (true);
-    EXPECT_EQ (p.patchName, "From afar");
-#endif
+        std::this_thread::yield();
+    }
+    host.join();
+    EXPECT_TRUE (returned.load());
+    EXPECT_EQ (p.patchName, juce::String ("From afar")) << "done by the time the host's call returns";
+}
+
+TEST (HostState, UndoReturnsToTheStateBeforeTheMatchOnce)
+{
+    TessarinProcessor p;
+    makeRich (p);
+    const auto before = stateOf (p);
+
+    // A file that cannot be read: the job fails, but the match has started and saved its undo block.
+    p.startMatch ("/no/such/sample.wav");
+    setNormalised (p, "filter_cutoff", 0.9f);
+    p.setModSlot (0, {});
+    p.setSpectralProgram (nullptr, false);
+    p.patchName = "Matched";
+    ASSERT_NE (stateOf (p), before);
+
+    p.undoLastAnalysis();
+    EXPECT_EQ (stateOf (p), before);
+    EXPECT_TRUE (p.undoState.isEmpty());
+
+    p.patchName = "Later";
+    const auto later = stateOf (p);
+    p.undoLastAnalysis();
+    EXPECT_EQ (stateOf (p), later) << "a second undo changes nothing";
 }

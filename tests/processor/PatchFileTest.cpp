@@ -18,12 +18,6 @@ float normalised (TessarinProcessor& p, const char* id)
     return p.parameters.getParameter (id)->getValue();
 }
 
-juce::MemoryBlock stateOf (TessarinProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
 } // namespace
 
 TEST (PatchFile, SavedFileLoadsIntoAFreshProcessor)

@@ -54,6 +54,15 @@ inline juce::MemoryBlock decompress (const juce::MemoryBlock& blob)
     out.writeFromInputStream (z, -1);
     return out.getMemoryBlock();
 }
+// The host state of a processor (any juce::AudioProcessor) as one block.
+template <typename Processor>
+juce::MemoryBlock stateOf (Processor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
 // The framework's binary XML wrapper around a text: magic, length, text, zero byte.
 inline juce::MemoryBlock wrapXml (const juce::String& xmlText)
 {

@@ -64,6 +64,18 @@ TEST (TextPrescan, XmlIsRefusedForDepthInstructionsAndDeclarations)
         { "<!DOCTYPE S [<!ENTITY a \"&a;\">]><S>&a;</S>", false },
         { "<S><!ENTITY x></S>", false },
         { "<S a=\"1\"", false },
+        { "<S a=\"&#x41;&#65;\">&#x1F3B9;&#10;&amp;</S>", true },
+        { "<S>&#x", false },
+        { "<S>&#x41</S>", false },
+        { "<S a=\"&#;\"/>", false },
+        { "<S>&#123456789012;</S>", false },
+        { "<S>&#x110000;</S>", false },
+        { "<S>&#0;</S>", false },
+        { "<S>&#xD800;</S>", false },
+        { "<S a=\"&LT;&Amp;&apos;&quot;&gt;\"/>", true },
+        { "<S>&<a><a>;</S>", false },
+        { "<S>&unknown;</S>", false },
+        { "<S>a & b</S>", false },
         { "<S><!-- open", false },
         // A quoted value must not hide nesting: a quote only opens a value after "=".
         { nested (40, "<a x=\"/>\">"), false },
@@ -72,6 +84,12 @@ TEST (TextPrescan, XmlIsRefusedForDepthInstructionsAndDeclarations)
     };
     for (const auto& c : cases)
         EXPECT_EQ (isAcceptableXml (c.text.data(), c.text.size()), c.accepted) << c.text.substr (0, 80);
+
+    // A lead byte promising more than follows would carry the parser past the end of the text.
+    for (const std::string bad : { std::string ("<S>\xc3</S>"), std::string ("<S a=\"\xe2\x82\">"), std::string ("<S/>\xf8\x80"),
+                                   std::string ("<S>\xc3") + '\0' })
+        EXPECT_FALSE (isAcceptableXml (bad.data(), bad.size())) << "malformed UTF-8";
+    EXPECT_TRUE (isAcceptableXml ("<S a=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9\"/>", 18));
 
     const std::string withZero = std::string ("<S/>") + '\0' + nested (100);
     EXPECT_TRUE (isAcceptableXml (withZero.data(), withZero.size())) << "the parser stops at the first zero byte";
@@ -90,6 +108,8 @@ TEST (TextPrescan, JsonNestingIsCountedOutsideStrings)
         { "{'x': '\\'" + std::string (40, '{') + "'}", true },
         { "{\"x\": '\"', \"y\": " + deep (40) + "}", false },
         { "]]]]]]]]]]" + deep (40), false },
+        { "{\"a\": \"\xc3\"}", false },
+        { "{\"a\": \"\xc3\xa9\"}", true },
     };
     for (const auto& c : cases)
         EXPECT_EQ (isAcceptableJson (c.text.data(), c.text.size()), c.accepted) << c.text.substr (0, 80);

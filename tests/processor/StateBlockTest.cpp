@@ -46,6 +46,10 @@ TEST (StateBlock, WrapperAndTextChecksRefuseTheBlock)
         { "unparsable", wrap ("<OrvantaSylvern a=\"1\"") },
         { "instruction inside", wrap ("<OrvantaSylvern><?x?>t</OrvantaSylvern>") },
         { "self-referring entity", wrap ("<!DOCTYPE OrvantaSylvern [<!ENTITY a \"&a;\">]><OrvantaSylvern>&a;</OrvantaSylvern>") },
+        // Found by fuzzing: a malformed byte ends the framework's own count of the text early.
+        { "malformed UTF-8 in an entity", juce::MemoryBlock ("VC2!\xc3\x16\xff\x6d<n>&\xc0;", 14) },
+        { "character reference cut at the end", wrap ("<OrvantaSylvern><PARAM id=\"x\">&#x") },
+        { "malformed UTF-8 mid-text", juce::MemoryBlock ("VC2!\x23\0\0\0<OrvantaSylvern>\xc0\xc0</OrvantaSylvern>", 43) },
         { "50000 levels deep", wrap ("<OrvantaSylvern>" + juce::String::repeatedString ("<a>", 50000) + "</OrvantaSylvern>") },
     };
     for (const auto& c : cases)

@@ -1,0 +1,153 @@
+// The analysed sample inside the saved state: one "SAMPLE" element with the analysis results and
+// the compressed audio, so a restored project has its sample without the file or a new analysis.
+
+#include "processor/AnalysisEngine.h"
+#include "processor/SampleAudio.h"
+#include "processor/StoredValue.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace
+{
+const juce::Identifier sampleType { "SAMPLE" };
+constexpr int sampleStateVersion = 1;
+constexpr int defaultNote = 60;
+
+// A stored number; false when it is not finite.
+bool readFinite (const juce::ValueTree& tree, const char* key, double fallback, double& out)
+{
+    out = static_cast<double> (tree.getProperty (key, fallback));
+    return std::isfinite (out);
+}
+
+bool readFinite (const juce::ValueTree& tree, const char* key, double fallback, float& out)
+{
+    double d = 0.0;
+    if (! readFinite (tree, key, fallback, d) || ! std::isfinite (static_cast<float> (d)))
+        return false;
+    out = static_cast<float> (d);
+    return true;
+}
+
+juce::String confidenceKey (size_t d)
+{
+    return "confidence" + juce::String (static_cast<int> (d));
+}
+} // namespace
+
+juce::ValueTree AnalysisEngine::writeSampleState() const
+{
+    std::shared_ptr<const SourceAudio> held;
+    AnalysisStatus saved;
+    juce::String path;
+    std::vector<float> mono, mel;
+    int32_t generation = 0;
+    {
+        const juce::ScopedLock lock (statusLock);
+        if (source == nullptr || sourceMono.empty() || sourceMel.empty())
+            return {};
+        held = source;
+        saved = status;
+        path = samplePath;
+        generation = melGeneration.load();
+        // The copies are only needed when the cached block no longer fits.
+        if (sampleAudioCache.source != held || sampleAudioCache.melGeneration != generation)
+        {
+            mono = sourceMono;
+            mel = sourceMel;
+        }
+    }
+
+    juce::ValueTree tree (sampleType);
+    tree.setProperty ("version", sampleStateVersion, nullptr);
+    tree.setProperty ("path", path, nullptr);
+    tree.setProperty ("name", saved.name, nullptr);
+    tree.setProperty ("note", saved.note, nullptr);
+    tree.setProperty ("hz", static_cast<double> (saved.hz), nullptr);
+    tree.setProperty ("sustained", saved.sustained, nullptr);
+    tree.setProperty ("finished", saved.stage == Done, nullptr);
+    tree.setProperty ("loss", static_cast<double> (saved.loss), nullptr);
+    tree.setProperty ("parametricLoss", static_cast<double> (saved.parametricLoss), nullptr);
+    tree.setProperty ("spectralLoss", static_cast<double> (saved.spectralLoss), nullptr);
+    tree.setProperty ("initialLoss", static_cast<double> (saved.initialLoss), nullptr);
+    tree.setProperty ("usedModel", saved.usedModel, nullptr);
+    tree.setProperty ("evaluations", saved.evaluations, nullptr);
+    tree.setProperty ("seconds", saved.seconds, nullptr);
+    tree.setProperty ("polyphonic", saved.polyphonic, nullptr);
+    tree.setProperty ("trimmed", saved.trimmed, nullptr);
+    tree.setProperty ("room", saved.room, nullptr);
+    tree.setProperty ("delay", saved.delay, nullptr);
+    tree.setProperty ("width", saved.width, nullptr);
+    tree.setProperty ("rt60", static_cast<double> (saved.rt60), nullptr);
+    for (size_t d = 0; d < saved.confidence.size(); ++d)
+        tree.setProperty (confidenceKey (d), static_cast<double> (saved.confidence[d]), nullptr);
+
+    // Compressing up to 10 MB of audio takes a while: the block is kept while the sample is the same
+    // (the source object is immutable and every change of window or picture moves the generation).
+    if (sampleAudioCache.source != held || sampleAudioCache.melGeneration != generation)
+        sampleAudioCache = { held, generation, encodeSampleAudio (held->left, held->right, mono, mel) };
+    tree.setProperty ("audio", juce::var (sampleAudioCache.block), nullptr);
+    return tree;
+}
+
+bool AnalysisEngine::readSampleState (const juce::ValueTree& tree)
+{
+    clear();
+    if (! tree.isValid())
+        return true;
+    if (storedInt (tree["version"], 0) != sampleStateVersion)
+        return false;
+    const auto* block = tree["audio"].getBinaryData();
+    if (block == nullptr || block->getSize() > maxSampleAudioBytes)
+        return false;
+    SampleAudio audio;
+    if (! decodeSampleAudio (*block, audio))
+        return false;
+
+    AnalysisStatus restored;
+    const bool finished = static_cast<bool> (tree.getProperty ("finished", false));
+    restored.stage = finished ? Done : Idle;
+    restored.progress = finished ? 1.0f : 0.0f;
+    restored.name = tree["name"].toString();
+    restored.text = "SAMPLE RESTORED";
+    restored.note = std::clamp (storedInt (tree["note"], defaultNote), 0, 127);
+    restored.sustained = static_cast<bool> (tree.getProperty ("sustained", false));
+    restored.usedModel = static_cast<bool> (tree.getProperty ("usedModel", false));
+    restored.evaluations = storedInt (tree["evaluations"], 0);
+    restored.polyphonic = static_cast<bool> (tree.getProperty ("polyphonic", false));
+    restored.trimmed = static_cast<bool> (tree.getProperty ("trimmed", false));
+    restored.room = static_cast<bool> (tree.getProperty ("room", false));
+    restored.delay = static_cast<bool> (tree.getProperty ("delay", false));
+    restored.width = static_cast<bool> (tree.getProperty ("width", false));
+    if (! readFinite (tree, "hz", 0.0, restored.hz) || ! readFinite (tree, "loss", 0.0, restored.loss)
+        || ! readFinite (tree, "parametricLoss", restored.loss, restored.parametricLoss)
+        || ! readFinite (tree, "spectralLoss", 0.0, restored.spectralLoss)
+        || ! readFinite (tree, "initialLoss", 0.0, restored.initialLoss)
+        || ! readFinite (tree, "seconds", 0.0, restored.seconds) || ! readFinite (tree, "rt60", 0.0, restored.rt60))
+        return false;
+    for (size_t d = 0; d < restored.confidence.size(); ++d)
+    {
+        float c = 0.0f;
+        if (! readFinite (tree, confidenceKey (d).toRawUTF8(), 0.0, c))
+            return false;
+        restored.confidence[d] = std::clamp (c, 0.0f, 1.0f);
+    }
+
+    const auto path = tree["path"].toString();
+    auto restoredSource = std::make_shared<const SourceAudio> (SourceAudio { std::move (audio.left), std::move (audio.right) });
+    int32_t generation = 0;
+    {
+        const juce::ScopedLock lock (statusLock);
+        source = restoredSource;
+        sourceMono = std::move (audio.window);
+        sourceMel = std::move (audio.mel);
+        samplePath = juce::File::isAbsolutePath (path) ? juce::File (path).getFullPathName() : juce::String();
+        status = restored;
+        generation = ++melGeneration;
+    }
+    // The block just read is what the next save writes for this sample, byte for byte.
+    sampleAudioCache = { restoredSource, generation, *block };
+    return true;
+}

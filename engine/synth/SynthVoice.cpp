@@ -686,11 +686,24 @@ SynthVoice::Frame SynthVoice::tick()
 
 // The saturation of a whole stretch, both channels in vector lanes: the same bits as saturate on
 // every tick (tanh of equal inputs is equal).
-[[gnu::always_inline]] inline void SynthVoice::saturateStretch (PreFilter* pre, int ticks)
+[[gnu::always_inline]] inline void SynthVoice::saturateStretch (PreFilter* pre, int ticks, bool centred)
 {
     // The lanes are filled from the records directly: values stored one by one and read back as a
     // vector would stall on the store forwarding.
     int k = 0;
+    if (centred) // every right input holds the left one's bits, so its tanh is the left one's
+    {
+        for (; k + 4 <= ticks; k += 4)
+        {
+            PreFilter* x = pre + k;
+            const Float4 left = fastTanh4 (Float4 { x[0].left, x[1].left, x[2].left, x[3].left });
+            for (int lane = 0; lane < 4; ++lane)
+                x[lane].left = x[lane].right = left[lane] * x[lane].makeup;
+        }
+        for (; k < ticks; ++k)
+            pre[k].left = pre[k].right = fastTanh (pre[k].left) * pre[k].makeup;
+        return;
+    }
     for (; k + 4 <= ticks; k += 4)
     {
         PreFilter* x = pre + k;
@@ -875,7 +888,7 @@ template <bool mono>
     const Pipeline::Stretch& sat = pipe.sat;
     const Pipeline::Stretch& fil = pipe.fil;
     skipUnreadLfos (syn.ticks);
-    saturateStretch (sat.pre, sat.ticks);
+    saturateStretch (sat.pre, sat.ticks, sat.centred);
     uint32_t differences = 0;
     auto filterTick = [&] (int k)
     {

@@ -162,7 +162,7 @@ private:
     [[gnu::always_inline]] float monoSources (float pitch, float b);
     [[gnu::always_inline]] void filterCoefficients (float f, float l1, float l2, PreFilter& out);
     [[gnu::always_inline]] static void saturate (PreFilter& x);
-    [[gnu::always_inline]] static void saturateStretch (PreFilter* pre, int ticks);
+    [[gnu::always_inline]] static void saturateStretch (PreFilter* pre, int ticks, bool centred);
     template <bool mono>
     [[gnu::always_inline]] Frame filterAndScale (const PreFilter& x);
     void updateLfoReads();

@@ -97,6 +97,23 @@ void hLine (Graphics& g, float x0, float x1, float y)
     g.fillRect (x0, y + 0.75f, x1 - x0, 0.75f);
 }
 
+// A display's faint scale: a centre line, eight divisions and small ticks along the edges.
+void displayGraticule (Graphics& g, Rect r)
+{
+    const auto inner = r.reduced (4.0f);
+    g.setColour (Colour (0x1c79f8c2));
+    g.fillRect (inner.getX(), inner.getCentreY() - 0.4f, inner.getWidth(), 0.8f);
+    for (int i = 1; i < 8; ++i)
+    {
+        const float x = inner.getX() + inner.getWidth() * (float) i / 8.0f;
+        g.setColour (Colour (0x0f79f8c2));
+        g.fillRect (x - 0.4f, inner.getY(), 0.8f, inner.getHeight());
+        g.setColour (Colour (0x3079f8c2));
+        g.fillRect (x - 0.4f, inner.getBottom() - 4.0f, 0.8f, 4.0f);
+        g.fillRect (x - 0.4f, inner.getY(), 0.8f, 4.0f);
+    }
+}
+
 void synthPage (Graphics& g)
 {
     sectionTitle (g, "OSC A", 50, 160);
@@ -126,7 +143,10 @@ void synthPage (Graphics& g)
     for (const auto& k : synthKnobs())
         knobWithCaption (g, k, true);
     for (const auto& e : envelopeGraphs)
+    {
         darkWindow (g, e);
+        displayGraticule (g, e);
+    }
     for (const auto& v : envelopeValues())
         lightWell (g, v);
     lightWell (g, semiField);
@@ -203,23 +223,6 @@ void modPage (Graphics& g)
         g.setColour (Colour (0x80404a48));
         g.fillRect (bar.getCentreX() - 0.5f, bar.getY() - 4.0f, 1.0f, 3.0f);
         lightWell (g, modAmount (s));
-    }
-}
-
-// A display's faint scale: a centre line, eight divisions and small ticks along the edges.
-void displayGraticule (Graphics& g, Rect r)
-{
-    const auto inner = r.reduced (4.0f);
-    g.setColour (Colour (0x1c79f8c2));
-    g.fillRect (inner.getX(), inner.getCentreY() - 0.4f, inner.getWidth(), 0.8f);
-    for (int i = 1; i < 8; ++i)
-    {
-        const float x = inner.getX() + inner.getWidth() * (float) i / 8.0f;
-        g.setColour (Colour (0x0f79f8c2));
-        g.fillRect (x - 0.4f, inner.getY(), 0.8f, inner.getHeight());
-        g.setColour (Colour (0x3079f8c2));
-        g.fillRect (x - 0.4f, inner.getBottom() - 4.0f, 0.8f, 4.0f);
-        g.fillRect (x - 0.4f, inner.getY(), 0.8f, 4.0f);
     }
 }
 

@@ -45,27 +45,15 @@ void TessarinProcessor::setModSlot (int slot, const qmx::ModSlot& value)
 void TessarinProcessor::clearModSlotsForDest (int destination)
 {
     auto table = getModTable();
-    for (auto& slot : table.slots)
-        if (slot.dest == destination)
-            slot = {};
+    qmx::clearModSlotsForDest (table, destination);
     setModTable (table);
 }
 
 int TessarinProcessor::assignModSlot (int source, int destination)
 {
     auto table = getModTable();
-    auto& slots = table.slots;
-
-    auto existing = std::find_if (slots.begin(), slots.end(),
-                                  [&] (const qmx::ModSlot& s) { return s.source == source && s.dest == destination; });
-    if (existing == slots.end())
-    {
-        existing = std::find_if (slots.begin(), slots.end(), [] (const qmx::ModSlot& s) { return s.source == 0; });
-        if (existing == slots.end())
-            return -1;
-        *existing = { source, destination, proposedAmount, qmx::isBipolarSource (source) };
-    }
-    existing->amount = proposedAmount;
-    setModTable (table);
-    return static_cast<int> (existing - slots.begin());
+    const int slot = qmx::assignModSlot (table, source, destination, proposedAmount);
+    if (slot >= 0)
+        setModTable (table);
+    return slot;
 }

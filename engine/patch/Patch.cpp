@@ -1,5 +1,6 @@
 #include "engine/patch/Patch.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qmx
@@ -136,6 +137,29 @@ const char* modSourceName (int source)
 bool isBipolarSource (int source)
 {
     return source == 1 || source == 2 || source == 6 || source == 8 || source == 10;
+}
+
+int assignModSlot (ModTable& table, int source, int dest, float amount)
+{
+    auto& slots = table.slots;
+    auto it = std::find_if (slots.begin(), slots.end(),
+                            [&] (const ModSlot& s) { return s.source == source && s.dest == dest; });
+    if (it == slots.end())
+    {
+        it = std::find_if (slots.begin(), slots.end(), [] (const ModSlot& s) { return s.source == 0; });
+        if (it == slots.end())
+            return -1;
+        *it = { source, dest, amount, isBipolarSource (source) };
+    }
+    it->amount = amount;
+    return static_cast<int> (it - slots.begin());
+}
+
+void clearModSlotsForDest (ModTable& table, int dest)
+{
+    for (auto& slot : table.slots)
+        if (slot.dest == dest)
+            slot = {};
 }
 
 } // namespace qmx

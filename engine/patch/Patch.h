@@ -139,4 +139,12 @@ bool isLiveSlot (const ModSlot& slot);
 const char* modSourceName (int source);
 bool isBipolarSource (int source);
 
+// Routes source to dest with amount: the slot that already routes that pair takes the amount, else the
+// first slot without a source is filled (polarity from the source). Returns the slot, or -1 when every
+// slot holds a source and the table stays as it was.
+int assignModSlot (ModTable& table, int source, int dest, float amount);
+
+// Every slot aimed at dest, live or silent, becomes an empty slot.
+void clearModSlotsForDest (ModTable& table, int dest);
+
 } // namespace qmx

@@ -3,10 +3,16 @@
 # opens at 75 %) as a user would, and expects the window's content to grow to 1597 x 1103.
 set -u
 program=$1
-display=":$((90 + RANDOM % 100))"
-
-Xvfb "$display" -screen 0 2560x1800x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display number and reports it once it accepts connections.
+numberfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 2560x1800x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
 xvfb=$!
+for _ in $(seq 1 100); do
+  [ -s "$numberfile" ] && break
+  sleep 0.1
+done
+display=":$(head -n 1 "$numberfile")"
+rm -f "$numberfile"
 home=$(mktemp -d)
 app=
 cleanup() {
@@ -15,7 +21,6 @@ cleanup() {
   rm -rf "$home"
 }
 trap cleanup EXIT
-sleep 1
 
 HOME=$home DISPLAY=$display "$program" >"$home/out.log" 2>&1 &
 app=$!

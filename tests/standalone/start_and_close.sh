@@ -4,12 +4,17 @@
 # expects a clean exit.
 set -u
 program=$1
-display=":$((90 + RANDOM % 100))"
-
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display number and reports it once it accepts connections.
+numberfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null' EXIT
-sleep 1
+trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -f "$numberfile"' EXIT
+for _ in $(seq 1 100); do
+  [ -s "$numberfile" ] && break
+  sleep 0.1
+done
+display=":$(head -n 1 "$numberfile")"
+[ "$display" != ":" ] || { echo "the virtual display did not start"; exit 1; }
 
 home=$(mktemp -d)
 HOME=$home DISPLAY=$display "$program" >"$home/out.log" 2>&1 &

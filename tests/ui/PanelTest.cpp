@@ -3,7 +3,7 @@
 #include "ui/layout/Rects.h"
 #include "ui/layout/Layers.h"
 #include "engine/patch/FactoryPresets.h"
-#include "engine/synth/SpectralProgram.h"
+#include "SpectralFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -68,13 +68,9 @@ protected:
 
     const Control& at (int index) const { return panel.controls[(size_t) index]; }
 
-    // The smallest valid program, installed and chosen.
     void playSpectral()
     {
-        auto program = std::make_shared<qmx::SpectralProgram>();
-        program->length = qmx::SpectralProgram::hop;
-        program->frames.resize ((size_t) qmx::SpectralProgram::frameCountFor (program->length));
-        processor.setSpectralProgram (program, true);
+        sv::ui::testing::playSmallestProgram (processor);
         ASSERT_TRUE (panel.isSpectralActive());
     }
     void click (int index) { panel.controls[(size_t) index].onClick(); }
@@ -317,5 +313,78 @@ TEST_F (PanelTest, DroppedFiles)
     panel.dropFiles ({ dir.getChildFile ("gone.sylvern").getFullPathName() });
     EXPECT_EQ (panel.displayedHint, "Could not load this Sylvern preset.");
     EXPECT_NEAR (reso->getValue(), 0.8f, 1e-6);
+
+    // A missing file and a folder are skipped; the first existing file is analysed, the next never.
+    const auto sample = dir.getChildFile ("note.wav"), other = dir.getChildFile ("other.wav");
+    ASSERT_TRUE (sample.replaceWithText ("not audio"));
+    ASSERT_TRUE (other.replaceWithText ("not audio"));
+    panel.dropFiles ({ dir.getChildFile ("gone.wav").getFullPathName(), folder.getFullPathName(), sample.getFullPathName(),
+                       other.getFullPathName() });
+    EXPECT_EQ (processor.analysisEngine.getSamplePath(), sample.getFullPathName());
+
+    // The SYLVERN key analyses the remembered file again while it exists.
+    processor.analysisEngine.clear();
+    processor.startMatch (other.getFullPathName());
+    processor.analysisEngine.requestStop();
+    click (matchKeyRow);
+    EXPECT_EQ (processor.analysisEngine.getSamplePath(), other.getFullPathName());
+    processor.analysisEngine.requestStop();
     dir.deleteRecursively();
+}
+
+TEST_F (PanelTest, KeysOfTheStripAndTheSynthPage)
+{
+    // The page key in view does nothing, not even a repaint; another one switches and resets hover.
+    panel.page = 2;
+    panel.hoveredControl = 5;
+    click (2);
+    EXPECT_TRUE (panel.hoveredControl == 5 && panelLog->areas.empty() && ! panelLog->all);
+    click (0);
+    EXPECT_EQ (panel.page, 0);
+    EXPECT_EQ (panel.hoveredControl, -1);
+    EXPECT_TRUE (panelLog->all);
+
+    // Without a source the ORIGINAL key and the SPECIMEN field ask nothing; STOP always stops.
+    processor.previewRequest = TessarinProcessor::previewNone;
+    click (19);
+    click (22);
+    EXPECT_EQ (processor.previewRequest.load(), TessarinProcessor::previewNone);
+    click (21);
+    EXPECT_EQ (processor.previewRequest.load(), TessarinProcessor::previewStop);
+
+    // A search depth key stores its budget and repaints the three keys together.
+    panelLog->clear();
+    click (24);
+    EXPECT_EQ (processor.analysisEngine.pendingRequest.evaluations.load(), 300);
+    EXPECT_TRUE (at (24).isLit() && ! at (25).isLit());
+    ASSERT_EQ (panelLog->areas.size(), 1u);
+    EXPECT_EQ (panelLog->areas[0], repaintedFor ({ 1259, 302, 292, 28 }));
+
+    // Steps of the interval stop at both ends; SYNC toggles between its two classes.
+    const int intervalDown = 50, intervalField = 51, intervalUp = 52, sync = 53;
+    panel.setParameterIndex ("oscB_semi", 9);
+    at (intervalField).step (1);
+    click (intervalUp);
+    EXPECT_EQ (panel.choiceIndex ("oscB_semi"), 9);
+    panel.setParameterIndex ("oscB_semi", 0);
+    click (intervalDown);
+    at (intervalField).step (-1);
+    EXPECT_EQ (panel.choiceIndex ("oscB_semi"), 0);
+    at (intervalField).step (1);
+    EXPECT_EQ (panel.choiceIndex ("oscB_semi"), 1);
+    for (const int expected : { 1, 0, 1 })
+    {
+        click (sync);
+        EXPECT_EQ (panel.choiceIndex ("hard_sync"), expected);
+        EXPECT_EQ (at (sync).isLit(), expected == 1);
+    }
+
+    // EJECT forgets the sample and reads the waveform anew on the next refresh.
+    panel.sampleName = "note.wav";
+    panel.peaks.assign (280, 0.5f);
+    click (15);
+    EXPECT_TRUE (panel.sampleName.isEmpty() && panel.peaks.empty());
+    EXPECT_EQ (panel.sourceGeneration, -1);
+    panel.updateFromProcessor();
+    EXPECT_EQ (panel.peaks, std::vector<float> (280, 0.0f));
 }

@@ -244,11 +244,25 @@ void keycap (Graphics& g, Rect r, const KeyLook& look)
     }
     if (look.pressed)
         innerShadow (g, facePath, Colour (0x50000000), 1.5f, { 0.0f, 1.0f });
-    g.setColour (Colour (0x28000000));
-    g.strokePath (facePath, juce::PathStrokeType (0.6f));
+    // Edges that survive scaling down to 75 %: a dark rim round the whole cap, a crisp line where
+    // the face meets the skirt, and a lit bevel on the face's upper and left edges.
+    g.setColour (Colour (0x70000000));
+    g.strokePath (skirt, juce::PathStrokeType (0.8f));
+    g.setColour (look.lit ? look.halo.darker (0.7f).withAlpha (0.55f) : Colour (0x4c000000));
+    g.strokePath (facePath, juce::PathStrokeType (0.8f));
+    {
+        Graphics::ScopedSaveState save (g);
+        g.reduceClipRegion (facePath);
+        g.setGradientFill (juce::ColourGradient (Colour (look.pressed ? 0x30ffffff : 0x60ffffff), top.getX(), 0.0f,
+                                                 Colour (0x00ffffff), top.getX() + 2.5f, 0.0f, false));
+        g.fillRect (top.withWidth (2.5f).withTrimmedTop (corner));
+        g.setGradientFill (juce::ColourGradient (Colour (0x00000000), top.getRight() - 2.5f, 0.0f,
+                                                 Colour (look.pressed ? 0x18000000 : 0x24000000), top.getRight(), 0.0f, false));
+        g.fillRect (top.withTrimmedLeft (top.getWidth() - 2.5f).withTrimmedTop (corner));
+    }
     // Top highlight.
-    g.setColour (Colour (look.pressed ? 0x50ffffff : 0xb0ffffff));
-    g.fillRect (top.getX() + corner, top.getY() + 0.5f, top.getWidth() - 2.0f * corner, 0.75f);
+    g.setColour (Colour (look.pressed ? 0x50ffffff : 0xc8ffffff));
+    g.fillRect (top.getX() + corner, top.getY() + 0.6f, top.getWidth() - 2.0f * corner, 0.9f);
 
     if (look.indentLed)
         led (g, { top.getX() + 14.0f, top.getCentreY() }, 3.2f, look.lit ? look.halo : Colour (0xff6f7a76), look.lit);

@@ -14,6 +14,9 @@ const Colour legendDark { palette::ink };
 const Colour legendSoft { 0xff55605d };
 const Colour chassisLegend { 0xff8a9a9c };
 const Colour dimTicks { 0xff6c726e };
+// The octave legends sit between the key bed's lower rim and the seam above the footer.
+constexpr float octaveLegendY = 992.5f;
+constexpr float footerSeamY = 1005.0f;
 
 void caption (Graphics& g, const juce::String& text, Rect box, juce::Justification just = juce::Justification::centred,
               float size = 13.0f)
@@ -94,6 +97,23 @@ void hLine (Graphics& g, float x0, float x1, float y)
     g.fillRect (x0, y + 0.75f, x1 - x0, 0.75f);
 }
 
+// A display's faint scale: a centre line, eight divisions and small ticks along the edges.
+void displayGraticule (Graphics& g, Rect r)
+{
+    const auto inner = r.reduced (4.0f);
+    g.setColour (Colour (0x1c79f8c2));
+    g.fillRect (inner.getX(), inner.getCentreY() - 0.4f, inner.getWidth(), 0.8f);
+    for (int i = 1; i < 8; ++i)
+    {
+        const float x = inner.getX() + inner.getWidth() * (float) i / 8.0f;
+        g.setColour (Colour (0x0f79f8c2));
+        g.fillRect (x - 0.4f, inner.getY(), 0.8f, inner.getHeight());
+        g.setColour (Colour (0x3079f8c2));
+        g.fillRect (x - 0.4f, inner.getBottom() - 4.0f, 0.8f, 4.0f);
+        g.fillRect (x - 0.4f, inner.getY(), 0.8f, 4.0f);
+    }
+}
+
 void synthPage (Graphics& g)
 {
     sectionTitle (g, "OSC A", 50, 160);
@@ -109,13 +129,24 @@ void synthPage (Graphics& g)
         led (g, lampCentre (lamp), 5.0f, palette::jade, false);
     for (int group = 0; group < 7; ++group)
         drawLockPad (g, lockKey (group), false);
+    // The SUB header holds two locks side by side: mark which is which just under the band.
+    const auto noiseLock = rect (sv::ui::layout::lockRects[2]), subLock = rect (sv::ui::layout::lockRects[1]);
+    const float split = (noiseLock.getRight() + subLock.getX()) / 2.0f;
+    const auto markFont = font (2, 10.0f, 0.06f);
+    engrave (g, "NOISE", { split - 51.5f, 550.0f, 48.5f, 11.0f }, markFont, legendSoft, juce::Justification::centredRight, true);
+    engrave (g, "SUB", { split + 3.0f, 550.0f, 40.0f, 11.0f }, markFont, legendSoft, juce::Justification::centredLeft, true);
+    g.setColour (Colour (0x50404a48));
+    g.fillRect (split - 0.375f, 551.5f, 0.75f, 8.0f);
 
     for (const auto& t : tableFields)
         darkWindow (g, t);
     for (const auto& k : synthKnobs())
         knobWithCaption (g, k, true);
     for (const auto& e : envelopeGraphs)
+    {
         darkWindow (g, e);
+        displayGraticule (g, e);
+    }
     for (const auto& v : envelopeValues())
         lightWell (g, v);
     lightWell (g, semiField);
@@ -163,7 +194,22 @@ void modPage (Graphics& g)
         caption (g, "DESTINATION", { modDest (s0).getX(), 556, 210, 18 }, juce::Justification::centredLeft, 12.0f);
         caption (g, "AMOUNT", { modBar (s0).getX(), 556, 162, 18 }, juce::Justification::centredLeft, 12.0f);
     }
-    divider (g, 964.5f);
+    constexpr float columnDivider = 964.5f;
+    divider (g, columnDivider);
+    // Every other row sits on a faint band so a row reads across from its number to its amount.
+    for (int s = 1; s < 16; s += 2)
+    {
+        const auto src = modSource (s);
+        const float pitch = src.getY() - modSource (s - 1).getY();
+        // Each column's bands stay on their own side of the divider between the columns.
+        const float left = s < 8 ? src.getX() - 34.0f : juce::jmax (src.getX() - 34.0f, columnDivider + 3.0f);
+        const float right = s < 8 ? juce::jmin (modAmount (s).getRight() + 4.0f, columnDivider - 2.0f) : modAmount (s).getRight() + 4.0f;
+        const Rect band { left, src.getCentreY() - pitch / 2.0f, right - left, pitch };
+        g.setColour (Colour (0x0d000000));
+        g.fillRoundedRectangle (band, 3.0f);
+        g.setColour (Colour (0x30ffffff));
+        g.fillRect (band.getX() + 3.0f, band.getBottom(), band.getWidth() - 6.0f, 0.75f);
+    }
     for (int s = 0; s < 16; ++s)
     {
         const auto src = modSource (s);
@@ -187,6 +233,7 @@ void fxPage (Graphics& g)
     {
         sectionTitle (g, titles[s], fxSection (s).getX() + 4.0f, 200);
         darkWindow (g, fxSection (s), 4.0f);
+        displayGraticule (g, fxSection (s));
     }
     divider (g, 541.5f);
     divider (g, 1056.5f);
@@ -224,6 +271,38 @@ void traceGlass (Graphics& g)
                 chassisCaption (g, l.text, { traceArea.getX() + 2.0f, y - 8.0f, 32.0f, 16.0f },
                                 juce::Justification::centredRight, Colour (0xff6f8287), 12.0f);
         }
+    // Minor frequency marks: short ticks on both inner edges of the field and the profile, and a
+    // graticule cross wherever a gridline meets a half-second line.
+    for (float hz : { 50.0f, 200.0f, 300.0f, 500.0f, 2000.0f, 3000.0f, 5000.0f, 20000.0f })
+    {
+        const float y = hzToY (hz, traceField);
+        if (y <= traceField.getY() + 2.0f)
+            continue;
+        g.setColour (Colour (0x3379f8c2));
+        for (const auto& f : { traceField, traceProfile })
+        {
+            g.fillRect (f.getX(), y - 0.4f, 5.0f, 0.8f);
+            g.fillRect (f.getRight() - 5.0f, y - 0.4f, 5.0f, 0.8f);
+        }
+    }
+    for (const auto& l : lines)
+        for (int half = 1; half <= 4; ++half)
+        {
+            const float frame = (0.5f * (float) half * 44100.0f - 1024.0f) / 512.0f;
+            const Point p { traceField.getX() + frame * traceField.getWidth() / 191.0f, hzToY (l.hz, traceField) };
+            g.setColour (Colour (0x4079f8c2));
+            g.fillRect (p.x - 3.0f, p.y - 0.5f, 6.0f, 1.0f);
+            g.fillRect (p.x - 0.5f, p.y - 3.0f, 1.0f, 6.0f);
+        }
+    {
+        // The glass darkens towards its corners.
+        Graphics::ScopedSaveState save (g);
+        g.reduceClipRegion (rounded (traceField.expanded (4.0f), 3.0f));
+        const auto c = traceField.getCentre();
+        g.setGradientFill (juce::ColourGradient (Colour (0x00000000), c.x, c.y, Colour (0x38000000), traceField.getX() - 4.0f,
+                                                 traceField.getY() - 4.0f, true));
+        g.fillRect (traceField.expanded (4.0f));
+    }
     // Time ticks every half second along the bottom edge: frame i has its centre at (1024 + 512 i) / 44100 s.
     for (int half = 1; half <= 4; ++half)
     {
@@ -305,7 +384,7 @@ void keyboardRow (Graphics& g)
     g.setGradientFill (juce::ColourGradient (Colour (0xff1a0f14), 0.0f, 897.0f, Colour (0xff2a141d), 0.0f, 902.0f, false));
     g.fillRect (keyboardArea.getX(), 897.0f, keyboardArea.getWidth(), 4.0f);
     for (int octave = 0; octave < 6; ++octave)
-        chassisCaption (g, "C" + juce::String (octave), { 38.0f + (float) octave * 7.0f * 928.0f / 42.0f + 2.0f, 987.0f, 30.0f, 12.0f },
+        chassisCaption (g, "C" + juce::String (octave), { 38.0f + (float) octave * 7.0f * 928.0f / 42.0f + 2.0f, octaveLegendY, 30.0f, 12.0f },
                         juce::Justification::centredLeft, Colour (0xff6f8287), 12.0f);
 
     darkWindow (g, voicesField);
@@ -318,8 +397,31 @@ void keyboardRow (Graphics& g)
     chassisCaption (g, "BEND", { 1469, 913, 74, 14 }, juce::Justification::centredLeft, chassisLegend, 12.0f);
 }
 
+// Fine horizontal brushing across a chassis panel: short streaks, lighter and darker, from a fixed seed.
+void brushed (Graphics& g, Rect panel, uint32_t seed)
+{
+    Random rng { seed };
+    for (int i = 0; i < 420; ++i)
+    {
+        const float y = panel.getY() + rng.unit() * panel.getHeight();
+        const float length = 40.0f + rng.unit() * 260.0f;
+        const float x = panel.getX() - length * 0.5f + rng.unit() * panel.getWidth();
+        const bool light = rng.next() & 1u;
+        const auto alpha = (uint8_t) (3 + rng.next() % 6);
+        g.setColour (light ? Colour::fromRGBA (255, 255, 255, alpha) : Colour::fromRGBA (0, 0, 0, (uint8_t) (alpha * 2)));
+        const float x0 = juce::jmax (x, panel.getX()), x1 = juce::jmin (x + length, panel.getRight());
+        g.fillRect (x0, y, x1 - x0, 0.5f);
+    }
+}
+
 void footer (Graphics& g)
 {
+    brushed (g, { 12.0f, footerSeamY + 3.0f, surface.getWidth() - 24.0f, surface.getHeight() - footerSeamY - 15.0f }, 0x5eed0f00u);
+    // A hairline engraved along the footer's lower edge, stopping short of the corner screws.
+    g.setColour (Colour (0xff050708));
+    g.fillRect (30.0f, surface.getHeight() - 16.0f, surface.getWidth() - 60.0f, 0.75f);
+    g.setColour (Colour (0x12ffffff));
+    g.fillRect (30.0f, surface.getHeight() - 15.25f, surface.getWidth() - 60.0f, 0.75f);
     // Maker mark: a ring cut by a wave, and the maker's name.
     const Point c { 62, 1046 };
     g.setColour (Colour (0xff9aa9ab));
@@ -360,7 +462,7 @@ void drawChassis (Graphics& g)
     g.fillRect (surface);
     // Panel seams between the strips.
     seam (g, 108.0f, 12.0f, surface.getWidth() - 12.0f);
-    seam (g, 996.0f, 12.0f, surface.getWidth() - 12.0f);
+    seam (g, footerSeamY, 12.0f, surface.getWidth() - 12.0f);
     g.setColour (palette::chassisEdge);
     g.drawRect (surface.reduced (1.0f), 1.0f);
     for (const Point p : { Point (14, 14), Point (1583, 14), Point (14, 1089), Point (1583, 1089), Point (14, 552), Point (1583, 552) })

@@ -15,13 +15,6 @@ inline constexpr int unwireItem = 1;
 inline constexpr int firstWireItem = 101;
 inline constexpr float wiredAmount = 0.35f;
 
-// Sets the amount of the slot that already routes source to dest, else fills the first slot
-// without a source. False when every slot holds a source (the table stays as it was).
-bool wireSource (qmx::ModTable& table, int source, int dest);
-
-// Every slot aimed at dest, live or silent, becomes an empty slot.
-void unwireDestination (qmx::ModTable& table, int dest);
-
 // Applies a knob menu result for the continuous parameter dest; false when the result is no
 // action (dismissed or unknown), true otherwise, even when a full table could take no new route.
 bool applyModMenuResult (qmx::ModTable& table, int result, int dest);

@@ -69,7 +69,7 @@ void Panel::pressMatchKey()
     switch (decideMatchKey (sourceHeld, path))
     {
         case MatchKeyAction::matchAgain:
-        case MatchKeyAction::matchPath: startMatch (path); break;
+        case MatchKeyAction::matchPath: processor.startMatch (path); break;
         case MatchKeyAction::choose: chooseFile(); break;
     }
 }

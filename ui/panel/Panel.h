@@ -13,6 +13,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,6 +22,12 @@ namespace sv::ui
 
 // true for every parameter that shapes the parametric sound: editing one leaves spectral playback.
 bool isSoundParameter (const juce::String& id);
+
+// Index of a continuous patch parameter's id, -1 for any other id.
+int continuousIndexOf (const juce::String& id);
+
+// The sample chooser, starting at `start`, in the operating system's dialog or the framework's own.
+std::unique_ptr<juce::FileChooser> makeSampleChooser (const juce::File& start, bool nativeDialog);
 
 class Panel : public juce::Component,
               public juce::FileDragAndDropTarget
@@ -68,6 +75,8 @@ public:
     void choosePatchFile (bool save);
     void chooseFile();
     int modSlotForDest (const juce::String& id) const;
+    void showModMenu (const juce::String& id); // right-click on a knob
+    static void handleMainMenuResult (juce::WeakReference<Panel>, int result);
 
     // ---- hit testing and the gestures the controls need
     int controlAt (juce::Point<float>) const;
@@ -82,15 +91,21 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+    // ---- gestures beyond a click (PanelGestures.cpp)
+    std::array<juce::Point<float>, 3> envelopeHandles (const Control&) const;
+    void dragEnvelopeHandle (const Control&, const juce::MouseEvent&);
+    // Applies text typed into the value editor; false keeps the editor open, marked as an error.
+    bool commitTypedValue (Control, const juce::String& text);
 
     // ---- juce::FileDragAndDropTarget
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
     void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
-
-    // Starts an analysis of the file.
-    void startMatch (const juce::String& path);
 
     // Acts on the first usable file of a drop: a patch file loads (a failure shows a hint), an
     // existing file starts a match. Shared by the editor's fallback drop handling.
@@ -101,6 +116,7 @@ public:
     juce::StringArray gestureIds; // held open by an envelope handle drag
     orvanta::context::FileOverlay fileOverlay;
     std::unique_ptr<juce::FileChooser> sampleChooser;
+    bool nativeSampleChooser = true; // the operating system's dialog; tests use the framework's own
     bool chooserOpen = false;
     orvanta::context::InfoOverlay infoOverlay;
     bool spectralShown = false;
@@ -134,6 +150,21 @@ public:
     AnalysisStatus status;
 
 private:
+    // One gesture at a time, owned by the pointer that began it.
+    bool gestureActive() const;
+    bool fromGesturePointer (const juce::MouseEvent&) const;
+    void endGesture (std::optional<juce::Point<float>> releasedAt);
+    void beginHandleDrag (int index, juce::Point<float> at);
+    void endHandleDrag();
+    void openValueEditor (const Control&);
+    std::optional<juce::MouseInputSource> gesturePointer;
+
+    juce::PopupMenu createMenu();
+    juce::PopupMenu::Options menuOptions();
+    void showSlotMenu (int slot, const juce::StringArray& items, int ticked,
+                       std::optional<qmx::ModSlot> (*choose) (const qmx::ModSlot&, int));
+    static void showFontNotice (juce::WeakReference<Panel>);
+
     // The plate resampled once for the screen scale it is shown at (0: none); every later paint
     // copies pixels instead of resampling the large image again.
     juce::Image plateCache;

@@ -14,14 +14,6 @@ namespace
     constexpr int keyboardChannel = 1;
 }
 
-// The processor's match operation, reached through one place.
-template <typename Processor>
-void startMatchOn (Processor& p, const juce::String& path)
-{
-    if constexpr (requires { p.startMatch (path); })
-        p.startMatch (path);
-}
-
 bool isSoundParameter (const juce::String& id)
 {
     static const juce::StringArray performanceIds { "amp_r", "output", "play_mode", "glide", "bend_range" };
@@ -101,11 +93,6 @@ void Panel::switchToParametric()
     repaint();
 }
 
-void Panel::startMatch (const juce::String& path)
-{
-    startMatchOn (processor, path);
-}
-
 void Panel::setMidiNoteIfChanged (int requested)
 {
     // Every call restarts a running analysis, so a drag that stays on one note asks nothing.
@@ -137,6 +124,7 @@ int Panel::keyAt (juce::Point<float> p) const
 
 void Panel::startKeyboardNote (int note)
 {
+    stopKeyboardNote(); // one held note at a time, whoever asks
     heldKey = note;
     processor.keyboardState.noteOn (keyboardChannel, note, keyboardVelocity);
     repaintArea (layout::rect (layout::keyboardArea));
@@ -168,12 +156,25 @@ void Panel::mouseExit (const juce::MouseEvent&)
 
 void Panel::mouseDown (const juce::MouseEvent& e)
 {
+    // One gesture at a time: another pointer (a second finger, a pen beside the mouse) is ignored
+    // until the gesture ends, so it cannot strand a note or a host gesture.
+    if (! fromGesturePointer (e))
+        return;
+    if (gestureActive())
+        endGesture (std::nullopt); // its release never came
+
     const auto point = e.getPosition().toFloat();
     const int index = controlAt (point);
     if (index < 0)
         return;
     const auto& c = controls[(size_t) index];
     menuAnchor = c.bounds;
+    if (e.mods.isRightButtonDown() && c.kind == Control::Knob && c.paramId.isNotEmpty())
+    {
+        showModMenu (c.paramId);
+        return;
+    }
+    gesturePointer = e.source;
     if (c.kind == Control::Keyboard)
     {
         if (const int note = keyAt (point); note >= 0)
@@ -181,28 +182,62 @@ void Panel::mouseDown (const juce::MouseEvent& e)
         return;
     }
     if (c.kind == Control::Envelope)
+    {
+        beginHandleDrag (index, point);
         return;
+    }
+    if (c.kind == Control::Knob || c.kind == Control::Bar || c.kind == Control::Value)
+    {
+        if (auto* p = findParameter (c.paramId))
+        {
+            dragStart = p->getValue();
+            p->beginChangeGesture();
+            gestureOpen = true;
+        }
+        else if (c.paramId.isEmpty() && c.value)
+        {
+            dragStart = c.value();
+        }
+    }
     pressedControl = index;
     repaintArea (c.repaintArea);
 }
 
 void Panel::mouseUp (const juce::MouseEvent& e)
 {
+    if (fromGesturePointer (e))
+        endGesture (e.getPosition().toFloat());
+}
+
+void Panel::endGesture (std::optional<juce::Point<float>> releasedAt)
+{
+    gesturePointer.reset();
     if (heldKey >= 0)
     {
         stopKeyboardNote();
+        return;
+    }
+    if (draggedHandle >= 0)
+    {
+        endHandleDrag();
         return;
     }
     const int index = pressedControl;
     pressedControl = -1;
     if (index < 0 || index >= (int) controls.size())
         return;
-    // A click may rebuild or reorder nothing, but keep only what the callbacks need.
+    if (gestureOpen)
+    {
+        if (auto* p = findParameter (controls[(size_t) index].paramId))
+            p->endChangeGesture();
+        gestureOpen = false;
+    }
+    // The callback may change the controls: keep only what is needed after it.
     const auto bounds = controls[(size_t) index].bounds;
     const auto area = controls[(size_t) index].repaintArea;
     const auto kind = controls[(size_t) index].kind;
     const auto paramId = controls[(size_t) index].paramId;
-    if ((kind == Control::Key || kind == Control::Field) && bounds.contains (e.getPosition().toFloat()))
+    if ((kind == Control::Key || kind == Control::Field) && releasedAt.has_value() && bounds.contains (*releasedAt))
     {
         if (auto onClick = controls[(size_t) index].onClick)
         {
@@ -262,7 +297,7 @@ void Panel::dropFiles (const juce::StringArray& files)
         }
         if (path.isNotEmpty() && file.existsAsFile())
         {
-            startMatch (file.getFullPathName());
+            processor.startMatch (file.getFullPathName());
             return;
         }
     }

@@ -1,6 +1,7 @@
 // The sample chooser and the modulation lookup the panel's painting and hints need.
 
 #include "ui/panel/Panel.h"
+#include "ui/menus/PresetFolder.h"
 
 namespace sv::ui
 {
@@ -34,14 +35,19 @@ int Panel::modSlotForDest (const juce::String& id) const
     return -1;
 }
 
+std::unique_ptr<juce::FileChooser> makeSampleChooser (const juce::File& start, bool nativeDialog)
+{
+    return std::make_unique<juce::FileChooser> (chooserTitle, start, chooserPatterns, nativeDialog);
+}
+
 void Panel::chooseFile()
 {
     if (chooserOpen)
         return;
     const auto current = juce::File::createFileWithoutCheckingPath (processor.analysisEngine.getSamplePath());
     const auto start = current.existsAsFile() ? current.getParentDirectory()
-                                              : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    sampleChooser = std::make_unique<juce::FileChooser> (chooserTitle, start, chooserPatterns, true);
+                                              : userDocumentsOrHome();
+    sampleChooser = makeSampleChooser (start, nativeSampleChooser);
     chooserOpen = true;
     sampleChooser->launchAsync (openForFiles, [safe = juce::WeakReference<Panel> (this)] (const juce::FileChooser& chooser)
     {
@@ -50,16 +56,8 @@ void Panel::chooseFile()
         safe->chooserOpen = false;
         const auto file = chooser.getResult();
         if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
-            safe->startMatch (file.getFullPathName());
+            safe->processor.startMatch (file.getFullPathName());
     });
 }
-
-// The menus and the preset file overlay behind these keys are not shown yet.
-void Panel::showMainMenu() {}
-void Panel::showPresetMenu() {}
-void Panel::showTableMenu (qmx::DParam) {}
-void Panel::showSourceMenu (int) {}
-void Panel::showDestMenu (int) {}
-void Panel::choosePatchFile (bool) {}
 
 } // namespace sv::ui

@@ -3,6 +3,7 @@
 // control is tested against the clip through its repaint area before anything is drawn.
 
 #include "ui/panel/Panel.h"
+#include "ui/interaction/EnvelopeHandles.h"
 #include "ui/panel/ControlRules.h"
 #include "ui/layout/Rects.h"
 #include "ui/layout/Layers.h"
@@ -218,26 +219,15 @@ void Panel::paintSectionLamps (juce::Graphics& g)
     }
 }
 
-std::array<juce::Point<float>, 3> envelopePoints (juce::Rectangle<float> b, float a, float d, float s, float r)
-{
-    const float x0 = b.getX() + 8, x1 = b.getRight() - 8, w = x1 - x0;
-    const float top = b.getY() + 12, bottom = b.getBottom() - 8;
-    const juce::Point<float> p0 { x0 + 0.16f * w * a, top };
-    const juce::Point<float> p1 { p0.x + 0.34f * w * d, bottom - (bottom - top) * s };
-    const juce::Point<float> p2 { x1 - 0.26f * w * r, p1.y };
-    return { p0, p1, p2 };
-}
-
 void Panel::paintEnvelopes (juce::Graphics& g)
 {
     for (const auto& c : controls)
     {
         if (c.kind != Control::Envelope)
             continue;
-        const auto ids = envelopeParameterIds (c.index == 1);
-        const auto p = envelopePoints (c.bounds, parameterValue (ids[0]), parameterValue (ids[1]), parameterValue (ids[2]),
-                                       parameterValue (ids[3]));
-        const float x0 = c.bounds.getX() + 8, x1 = c.bounds.getRight() - 8, bottom = c.bounds.getBottom() - 8;
+        const auto p = envelopeHandles (c);
+        const auto frame = envelopeFrame (c.bounds);
+        const float x0 = frame.x0, x1 = frame.x1, bottom = frame.bottom;
         juce::Path outline;
         outline.startNewSubPath (x0, bottom);
         for (const auto& pt : p)

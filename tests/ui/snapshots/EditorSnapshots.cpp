@@ -73,32 +73,25 @@ int differencesOutside (const juce::Image& a, const juce::Image& b, const juce::
 }
 
 // A state block with a matched sample: a fast match of the sample, saved as a host would save it.
-template <typename Processor>
-juce::MemoryBlock matchedState (Processor& source, const juce::File& sample)
+juce::MemoryBlock matchedState (TessarinProcessor& source, const juce::File& sample)
 {
+    source.analysisEngine.pendingRequest.evaluations = 300;
+    source.startMatch (sample.getFullPathName());
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    while (juce::Time::getMillisecondCounter() < deadline && source.analysisEngine.getStatus().stage != 4)
+        pump (50);
+    pump (100);
+    const auto status = source.analysisEngine.getStatus();
+    check (status.stage == 4, "the sample was matched: " + status.text);
     juce::MemoryBlock state;
-    if constexpr (requires { source.startMatch (sample.getFullPathName()); })
-    {
-        source.analysisEngine.pendingRequest.evaluations = 300;
-        source.startMatch (sample.getFullPathName());
-        const auto deadline = juce::Time::getMillisecondCounter() + 60000;
-        while (juce::Time::getMillisecondCounter() < deadline && source.analysisEngine.getStatus().stage != 4)
-            pump (50);
-        pump (100);
-        const auto status = source.analysisEngine.getStatus();
-        check (status.stage == 4, "the sample was matched: " + status.text);
-    }
-    else
-    {
-        std::printf ("note  this build cannot start a match: the snapshots show an unmatched state\n");
-    }
     source.getStateInformation (state);
     return state;
 }
 // The trace's field on the design surface: the trace sits at (41, 125) on the panel.
 const juce::Rectangle<float> traceField = sv::ui::Trace::field.translated (41.0f, 125.0f);
 
-bool isSampleColour (juce::Colour c) { return c.getRed() >= 170 && c.getRed() > c.getGreen() + 40; }
+// The sample's rose hue, clearly red over the neutral glass and unlike the jade of the rebuild.
+bool isSampleColour (juce::Colour c) { return c.getRed() >= 90 && c.getRed() > c.getGreen() + 40; }
 bool isDarkGlass (juce::Colour c) { return std::max ({ c.getRed(), c.getGreen(), c.getBlue() }) < 60; }
 
 // The empty trace: "DROP A SAMPLE" in light letters exactly where the title sits, the glass around them.
@@ -136,9 +129,9 @@ void checkEmptyTrace (const juce::Image& shot)
 }
 
 // A trace with a sample: where the sample's picture is near the top of its level range the field
-// shows its colours, where it is at the bottom the dark glass. The lines drawn over the field hug
-// the sample's loud partials (the rebuild's contours) or cross the field (the cutoff curve), so some
-// cells under them are allowed.
+// shows its colours somewhere in the cell, where it is at the bottom the dark glass. The lines drawn
+// over the field hug the sample's loud partials (the rebuild's contours) or cross the field (the
+// cutoff curve), so some cells under them are allowed.
 void checkSampleTrace (const juce::Image& shot, const std::vector<float>& mel)
 {
     const auto range = sv::ui::Trace::levelRange (mel);
@@ -154,12 +147,18 @@ void checkSampleTrace (const juce::Image& shot, const std::vector<float>& mel)
                 lowest = std::min (lowest, value (b, i + di));
                 highest = std::max ({ highest, value (b, i + di), value (b - 1, i + di), value (b + 1, i + di) });
             }
-            const auto c = shot.getPixelAt ((int) (traceField.getX() + ((float) i + 0.5f) * traceField.getWidth() / 192.0f),
-                                            (int) (traceField.getY() + (127.5f - (float) b) * traceField.getHeight() / 128.0f));
+            // The cell's pixels on the field: frame i across, band b upwards.
+            const auto cellX = [] (float frame) { return (int) (traceField.getX() + frame * traceField.getWidth() / 192.0f); };
+            const auto cellY = [] (float band) { return (int) (traceField.getY() + (128.0f - band) * traceField.getHeight() / 128.0f); };
+            const auto c = shot.getPixelAt (cellX ((float) i + 0.5f), cellY ((float) b + 0.5f));
             if (lowest >= range.lo + 0.8f * (range.hi - range.lo))
             {
                 ++loud;
-                coloured += isSampleColour (c) ? 1 : 0;
+                bool shows = false;
+                for (int y = cellY ((float) b + 1.0f); y < cellY ((float) b) && ! shows; ++y)
+                    for (int x = cellX ((float) i); x < cellX ((float) i + 1.0f) && ! shows; ++x)
+                        shows = isSampleColour (shot.getPixelAt (x, y));
+                coloured += shows ? 1 : 0;
             }
             else if (highest <= range.lo)
             {
@@ -167,7 +166,7 @@ void checkSampleTrace (const juce::Image& shot, const std::vector<float>& mel)
                 glass += isDarkGlass (c) ? 1 : 0;
             }
         }
-    check (loud >= 20 && coloured >= loud / 2,
+    check (loud >= 20 && coloured >= loud * 7 / 10,
            "the trace shows the sample's colours where it has energy (" + juce::String (coloured) + " of " + juce::String (loud) + " cells)");
     check (quiet >= 200 && glass >= quiet * 8 / 10,
            "the trace shows the dark glass where the sample has none (" + juce::String (glass) + " of " + juce::String (quiet) + " cells)");

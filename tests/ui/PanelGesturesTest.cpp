@@ -1,0 +1,312 @@
+#include "ui/panel/Panel.h"
+#include "ui/layout/Rects.h"
+#include "SpectralFixture.h"
+#include "SecondPointer.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace sv::ui;
+
+namespace
+{
+// Counts the change gestures the panel opens and closes on the processor's parameters.
+struct GestureCount : juce::AudioProcessorListener
+{
+    int begun = 0, ended = 0;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begun; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ended; }
+};
+
+class PanelGestures : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        panel.setBounds (0, 0, 1597, 1103);
+        processor.addListener (&gestures);
+    }
+    void TearDown() override { processor.removeListener (&gestures); }
+
+    int controlFor (const juce::String& id) const
+    {
+        for (int i = 0; i < (int) panel.controls.size(); ++i)
+            if (panel.controls[(size_t) i].paramId == id && panel.controls[(size_t) i].kind == Control::Knob)
+                return i;
+        return -1;
+    }
+    int envelopeControl (int index) const
+    {
+        for (int i = 0; i < (int) panel.controls.size(); ++i)
+            if (panel.controls[(size_t) i].kind == Control::Envelope && panel.controls[(size_t) i].index == index)
+                return i;
+        return -1;
+    }
+    juce::Point<float> centreOf (int control) const { return panel.controls[(size_t) control].bounds.getCentre(); }
+
+    juce::MouseEvent event (juce::MouseInputSource source, juce::Point<float> at, juce::Point<float> downAt,
+                            juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1)
+    {
+        return juce::MouseEvent (source, at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &panel, &panel, juce::Time::getCurrentTime(),
+                                 downAt, juce::Time::getCurrentTime(), clicks, false);
+    }
+    juce::MouseInputSource mouse() const { return juce::Desktop::getInstance().getMainMouseSource(); }
+
+    void press (juce::MouseInputSource s, juce::Point<float> at) { panel.mouseDown (event (s, at, at)); }
+    void drag (juce::MouseInputSource s, juce::Point<float> from, juce::Point<float> to) { panel.mouseDrag (event (s, to, from)); }
+    void release (juce::MouseInputSource s, juce::Point<float> from, juce::Point<float> to) { panel.mouseUp (event (s, to, from)); }
+
+    float value (const juce::String& id) const { return processor.parameters.getParameter (id)->getValue(); }
+
+    std::vector<float> allValues() const
+    {
+        std::vector<float> v;
+        for (auto* p : processor.getParameters())
+            v.push_back (p->getValue());
+        return v;
+    }
+
+    bool anyNoteHeld() const
+    {
+        for (int n = 0; n < 128; ++n)
+            if (processor.keyboardState.isNoteOnForChannels (0xffff, n))
+                return true;
+        return false;
+    }
+
+    void playSpectral()
+    {
+        sv::ui::testing::playSmallestProgram (processor);
+        ASSERT_TRUE (panel.isSpectralActive());
+    }
+
+    TessarinProcessor processor;
+    Panel panel { processor };
+    GestureCount gestures;
+};
+} // namespace
+
+TEST_F (PanelGestures, KnobDragFollowsThePointerAndClosesItsGesture)
+{
+    const int knob = controlFor ("filter_cutoff");
+    ASSERT_GE (knob, 0);
+    const auto at = centreOf (knob);
+    processor.parameters.getParameter ("filter_cutoff")->setValueNotifyingHost (0.5f);
+    press (mouse(), at);
+    drag (mouse(), at, at.translated (0, -65)); // a quarter of the range up
+    EXPECT_NEAR (value ("filter_cutoff"), 0.75f, 0.01f);
+    drag (mouse(), at, at.translated (0, -400)); // clamps ...
+    EXPECT_FLOAT_EQ (value ("filter_cutoff"), 1.0f);
+    drag (mouse(), at, at.translated (0, -130)); // ... and follows the pointer straight back
+    EXPECT_NEAR (value ("filter_cutoff"), 1.0f, 0.01f);
+    drag (mouse(), at, at.translated (0, 26));
+    EXPECT_NEAR (value ("filter_cutoff"), 0.4f, 0.01f);
+    release (mouse(), at, at.translated (0, 26));
+    EXPECT_EQ (gestures.begun, 1);
+    EXPECT_EQ (gestures.ended, 1);
+}
+
+TEST_F (PanelGestures, SecondPointerNeverStrandsANoteOrAGesture)
+{
+    const auto pen = sv::ui::testing::secondPointer();
+    ASSERT_FALSE (pen == mouse());
+    const int knob = controlFor ("filter_cutoff"), otherKnob = controlFor ("filter_reso");
+    const int envelope = envelopeControl (0);
+    ASSERT_GE (knob, 0);
+    ASSERT_GE (otherKnob, 0);
+    ASSERT_GE (envelope, 0);
+    const auto keyC3 = layout::rect (layout::keyboardKeys[21]).getCentre().translated (0, 30);
+    const auto keyE3 = layout::rect (layout::keyboardKeys[23]).getCentre().translated (0, 30);
+    const auto handle = panel.envelopeHandles (panel.controls[(size_t) envelope])[1];
+
+    const struct { const char* name; juce::Point<float> from, to; } gesturesByMouse[] {
+        { "knob drag", centreOf (knob), centreOf (knob).translated (0, -40) },
+        { "keyboard glissando", keyC3, keyE3 },
+        { "envelope drag", handle, handle.translated (10, -10) },
+    };
+    const juce::Point<float> secondPresses[] { centreOf (otherKnob), keyE3, keyC3 };
+    for (const auto& g : gesturesByMouse)
+    {
+        for (const auto second : secondPresses)
+        {
+            SCOPED_TRACE (juce::String (g.name) + " with a press at " + second.toString());
+            gestures = {};
+            press (mouse(), g.from);
+            drag (mouse(), g.from, g.to);
+            const auto held = panel.heldKey;
+            const auto values = allValues();
+            press (pen, second); // ignored, as are its drag and release
+            drag (pen, second, second.translated (0, -30));
+            release (pen, second, second.translated (0, -30));
+            EXPECT_EQ (panel.heldKey, held);
+            EXPECT_EQ (allValues(), values);
+            release (mouse(), g.from, g.to);
+            EXPECT_FALSE (anyNoteHeld());
+            EXPECT_EQ (panel.heldKey, -1);
+            EXPECT_EQ (panel.pressedControl, -1);
+            EXPECT_EQ (panel.draggedHandle, -1);
+            EXPECT_FALSE (panel.gestureOpen);
+            EXPECT_EQ (gestures.begun, gestures.ended);
+        }
+    }
+}
+
+TEST_F (PanelGestures, StartingANoteReleasesTheHeldOne)
+{
+    panel.startKeyboardNote (60);
+    panel.startKeyboardNote (64);
+    EXPECT_FALSE (processor.keyboardState.isNoteOnForChannels (0xffff, 60));
+    EXPECT_TRUE (processor.keyboardState.isNoteOnForChannels (0xffff, 64));
+    panel.stopKeyboardNote();
+    EXPECT_FALSE (anyNoteHeld());
+}
+
+TEST_F (PanelGestures, WheelStepsAndDoubleClicks)
+{
+    // A control with a step callback takes the step and nothing else, even when bound to a parameter.
+    const int knob = controlFor ("filter_cutoff");
+    ASSERT_GE (knob, 0);
+    std::vector<int> steps;
+    Control stepper = panel.controls[(size_t) knob];
+    stepper.step = [&] (int d) { steps.push_back (d); };
+    panel.addControl (stepper);
+    processor.parameters.getParameter ("filter_cutoff")->setValueNotifyingHost (0.5f);
+    const float before = value ("filter_cutoff");
+    juce::MouseWheelDetails up {}, down {};
+    up.deltaY = 0.5f;
+    down.deltaY = -0.5f;
+    panel.mouseWheelMove (event (mouse(), centreOf (knob), centreOf (knob)), up);
+    panel.mouseWheelMove (event (mouse(), centreOf (knob), centreOf (knob)), down);
+    EXPECT_EQ (steps, (std::vector<int> { 1, -1 }));
+    EXPECT_FLOAT_EQ (value ("filter_cutoff"), before);
+    panel.controls.pop_back();
+
+    // Without one, a knob moves by 0.02 (0.002 with Shift) inside its own gesture.
+    panel.mouseWheelMove (event (mouse(), centreOf (knob), centreOf (knob)), up);
+    EXPECT_NEAR (value ("filter_cutoff"), before + 0.02f, 1e-3f);
+    panel.mouseWheelMove (event (mouse(), centreOf (knob), centreOf (knob), juce::ModifierKeys::shiftModifier), down);
+    EXPECT_NEAR (value ("filter_cutoff"), before + 0.018f, 1e-3f);
+    EXPECT_EQ (gestures.begun, 2);
+    EXPECT_EQ (gestures.ended, 2);
+
+    // Double-click on the dial resets it; on its value box it opens the editor in the page area's colours.
+    auto* cutoff = processor.parameters.getParameter ("filter_cutoff");
+    cutoff->setValueNotifyingHost (0.9f);
+    panel.mouseDoubleClick (event (mouse(), centreOf (knob), centreOf (knob)));
+    EXPECT_FLOAT_EQ (value ("filter_cutoff"), cutoff->getDefaultValue());
+    EXPECT_FALSE (panel.valueEditor.isVisible());
+
+    const auto box = panel.controls[(size_t) knob].valueBounds;
+    panel.mouseDoubleClick (event (mouse(), box.getCentre(), box.getCentre()));
+    ASSERT_TRUE (panel.valueEditor.isVisible());
+    EXPECT_EQ (panel.valueEditor.getBounds(), box.toNearestInt());
+    EXPECT_EQ (panel.valueEditor.findColour (juce::TextEditor::backgroundColourId), juce::Colour (0xffbdbeba));
+    EXPECT_EQ (panel.valueEditor.findColour (juce::TextEditor::textColourId), juce::Colour (0xff26312f));
+    EXPECT_EQ (panel.valueEditor.getText(), cutoff->getCurrentValueAsText());
+    panel.valueEditor.close();
+}
+
+TEST_F (PanelGestures, TypedValues)
+{
+    int noteBox = -1, amountBox = -1;
+    for (int i = 0; i < (int) panel.controls.size(); ++i)
+    {
+        const auto& c = panel.controls[(size_t) i];
+        if (c.bounds == juce::Rectangle<float> (1031, 201, 168, 26))
+            noteBox = i;
+        else if (amountBox < 0 && c.paramId.isEmpty() && c.setValue && c.kind == Control::Bar)
+            amountBox = i;
+    }
+    ASSERT_GE (noteBox, 0);
+    const struct { const char* text; bool accepted; int note; } notes[] {
+        { "c4", true, 60 }, { "D#3", true, 51 }, { "midi 72", true, 72 }, { "60.5", false, 72 }, { "109", false, 72 },
+    };
+    for (const auto& n : notes)
+    {
+        EXPECT_EQ (panel.commitTypedValue (panel.controls[(size_t) noteBox], n.text), n.accepted) << n.text;
+        EXPECT_EQ (processor.note.load(), n.note) << n.text;
+    }
+
+    ASSERT_GE (amountBox, 0);
+    EXPECT_TRUE (panel.commitTypedValue (panel.controls[(size_t) amountBox], "-35 %"));
+    EXPECT_NEAR (panel.controls[(size_t) amountBox].value(), 0.325f, 1e-4f);
+    EXPECT_FALSE (panel.commitTypedValue (panel.controls[(size_t) amountBox], "101"));
+    EXPECT_NEAR (panel.controls[(size_t) amountBox].value(), 0.325f, 1e-4f);
+
+    const int knob = controlFor ("filter_cutoff");
+    EXPECT_FALSE (panel.commitTypedValue (panel.controls[(size_t) knob], "loud"));
+}
+
+TEST_F (PanelGestures, OnlySoundParametersLeaveTheSpectralSound)
+{
+    const struct { const char* id; bool switches; } cases[] {
+        { "output", false }, { "glide", false }, { "bend_range", false }, { "play_mode", false }, { "amp_r", false },
+        { "filter_cutoff", true }, { "oscA_table", true }, { "fx_reverb_mix", true }, { "macro1", true },
+    };
+    for (const auto& c : cases)
+    {
+        playSpectral();
+        const float v = value (c.id);
+        panel.setParameterNormalised (c.id, v + 5e-8f); // too small to be a change
+        EXPECT_TRUE (panel.isSpectralActive()) << c.id;
+        panel.setParameterNormalised (c.id, v > 0.5f ? 0.0f : 1.0f);
+        EXPECT_EQ (panel.isSpectralActive(), ! c.switches) << c.id;
+        EXPECT_EQ (isSoundParameter (c.id), c.switches) << c.id;
+    }
+    EXPECT_FALSE (isSoundParameter (""));
+}
+
+TEST_F (PanelGestures, ModMenuOnlyForContinuousParameters)
+{
+    panel.showModMenu ("output");
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+}
+
+TEST_F (PanelGestures, EnvelopeHandlesMoveTheirOwnParameters)
+{
+    const int envelope = envelopeControl (1); // the filter envelope: its peak also sets the depth
+    ASSERT_GE (envelope, 0);
+    const auto& c = panel.controls[(size_t) envelope];
+    const float width = c.bounds.getWidth() - 16, height = c.bounds.getHeight() - 20;
+    for (const char* id : { "feg_a", "feg_d", "feg_s", "feg_r", "feg_depth" })
+        processor.parameters.getParameter (id)->setValueNotifyingHost (0.4f);
+
+    const struct { int handle; juce::Point<float> by; std::map<juce::String, float> expected; } drags[] {
+        { 0, { 0.016f * width, -0.1f * height }, { { "feg_a", 0.5f }, { "feg_depth", 0.5f }, { "feg_d", 0.4f } } },
+        { 1, { 0.034f * width, 0.1f * height }, { { "feg_d", 0.5f }, { "feg_s", 0.3f }, { "feg_a", 0.5f } } },
+        { 2, { 0.026f * width, -0.2f * height }, { { "feg_r", 0.3f }, { "feg_s", 0.3f } } }, // rightward shortens
+    };
+    for (const auto& d : drags)
+    {
+        gestures = {};
+        const auto from = panel.envelopeHandles (c)[(size_t) d.handle];
+        press (mouse(), from);
+        EXPECT_EQ (panel.draggedHandle, d.handle);
+        drag (mouse(), from, from + d.by);
+        release (mouse(), from, from + d.by);
+        for (const auto& [id, v] : d.expected)
+            EXPECT_NEAR (value (id), v, 0.02f) << "handle " << d.handle << " " << id;
+        EXPECT_EQ (gestures.begun, d.handle == 1 || d.handle == 0 ? 2 : 1);
+        EXPECT_EQ (gestures.ended, gestures.begun);
+    }
+}
+
+TEST_F (PanelGestures, UndoFromTheMainMenuRestoresTheSavedStateOnce)
+{
+    auto* cutoff = processor.parameters.getParameter ("filter_cutoff");
+    cutoff->setValueNotifyingHost (0.3f);
+    processor.getStateInformation (processor.undoState);
+    cutoff->setValueNotifyingHost (0.9f);
+
+    Panel::handleMainMenuResult (&panel, 0); // dismissed
+    EXPECT_NEAR (value ("filter_cutoff"), 0.9f, 1e-4f);
+    Panel::handleMainMenuResult (&panel, 4);
+    EXPECT_NEAR (value ("filter_cutoff"), 0.3f, 1e-4f);
+    EXPECT_TRUE (processor.undoState.isEmpty());
+    cutoff->setValueNotifyingHost (0.9f);
+    Panel::handleMainMenuResult (&panel, 4); // used up: nothing happens
+    EXPECT_NEAR (value ("filter_cutoff"), 0.9f, 1e-4f);
+}

@@ -1,0 +1,130 @@
+#include "ui/panel/Panel.h"
+#include "ui/menus/FontNotice.h"
+
+#include <gtest/gtest.h>
+
+using namespace sv::ui;
+
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+void pump (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (2);
+}
+
+int dialogsShowing()
+{
+    int count = 0;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)) != nullptr)
+            ++count;
+    return count;
+}
+
+class PanelDialogs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        panel.setBounds (0, 0, 1597, 1103);
+        panel.addToDesktop (0);
+        panel.setVisible (true);
+        panel.toFront (true);
+        // The server maps the window in its own time; menus and dialogs open over a mapped one.
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + 5000;
+        while (! (panel.getPeer() != nullptr && panel.getPeer()->isFocused()) && juce::Time::getMillisecondCounter() < giveUpAt)
+            pump (20);
+    }
+
+    TessarinProcessor processor;
+    Panel panel { processor };
+};
+} // namespace
+
+TEST_F (PanelDialogs, OneSampleChooserAtATime)
+{
+    panel.nativeSampleChooser = false;
+    panel.chooseFile();
+    pump (100);
+    const auto* first = panel.sampleChooser.get();
+    ASSERT_NE (first, nullptr);
+    EXPECT_TRUE (panel.chooserOpen);
+    panel.chooseFile();
+    pump (100);
+    EXPECT_EQ (panel.sampleChooser.get(), first);
+    EXPECT_EQ (dialogsShowing(), 1);
+
+    // Cancelling clears the flag and starts nothing; the next request opens a chooser again.
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    pump (200);
+    EXPECT_FALSE (panel.chooserOpen);
+    EXPECT_EQ (dialogsShowing(), 0);
+    panel.chooseFile();
+    pump (100);
+    EXPECT_TRUE (panel.chooserOpen);
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    pump (200);
+}
+
+TEST_F (PanelDialogs, ModulationMenuOnlyOnContinuousKnobs)
+{
+    panel.menuAnchor = { 822.5f, 624.5f, 76, 76 };
+    panel.showModMenu ("output");
+    pump (100);
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+
+    panel.showModMenu ("filter_cutoff");
+    pump (100);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    pump (100);
+}
+
+TEST_F (PanelDialogs, MainMenuResults)
+{
+    panel.showMainMenu();
+    pump (100);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    pump (100);
+    EXPECT_FALSE (panel.infoOverlay.isShowing()); // a dismissed menu changes nothing
+
+    Panel::handleMainMenuResult (&panel, 4); // nothing to undo: nothing happens
+    Panel::handleMainMenuResult (&panel, 1);
+    EXPECT_FALSE (panel.infoOverlay.isShowing()); // shown from a posted call, after the menu has gone
+    pump (100);
+    ASSERT_TRUE (panel.infoOverlay.isShowing());
+    EXPECT_EQ (panel.infoOverlay.title, "FONT NOTICE");
+    EXPECT_EQ (panel.infoOverlay.text, fontNoticeText (shippedFontLicence()));
+    EXPECT_TRUE (panel.infoOverlay.closeButton.hasKeyboardFocus (false));
+}
+
+TEST_F (PanelDialogs, MenusAreAtLeastAsWideAsTheirScaledControl)
+{
+    panel.setTransform (juce::AffineTransform::scale (1.5f));
+    const struct { juce::Rectangle<float> anchor; int minimumWidth; } cases[] {
+        { { 822.5f, 624.5f, 76, 76 }, 160 },   // a knob: 114 screen pixels, so the floor of 160
+        { { 100.0f, 300.0f, 240, 26 }, 360 },  // a wide field: its scaled width
+    };
+    for (const auto& c : cases)
+    {
+        panel.menuAnchor = c.anchor;
+        panel.showModMenu ("filter_cutoff");
+        pump (150);
+        int widest = 0;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = desktop.getComponent (i); window != &panel && window->isShowing())
+                widest = juce::jmax (widest, window->getWidth());
+        EXPECT_GE (widest, c.minimumWidth) << c.anchor.toString();
+        EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+        pump (150);
+    }
+}

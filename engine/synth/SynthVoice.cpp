@@ -61,9 +61,19 @@ namespace
     float noteHz (int n) { return 440.0f * std::exp2 (static_cast<float> (n - 69) / 12.0f); }
 
     // Triangle fold of a table position into 0..1.
+    // Runs every tick while an LFO moves the position: below 2^24 the remainder is formed inline
+    // (halving, truncation, doubling and the difference are all exact, so the bits are fmod's);
+    // larger values, infinity and NaN take fmod.
     float fold (float x)
     {
-        const float r = std::fmod (std::fabs (x), 2.0f);
+        const float a = std::fabs (x);
+        float r;
+        if (a < 2.0f)
+            r = a;
+        else if (a < 16777216.0f)
+            r = a - 2.0f * std::trunc (a * 0.5f);
+        else
+            r = std::fmod (a, 2.0f);
         return r <= 1.0f ? r : 2.0f - r;
     }
 

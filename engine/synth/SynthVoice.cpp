@@ -593,11 +593,11 @@ SynthVoice::Frame SynthVoice::tick()
 
     float pitch = bendRatio * glideFactor;
     if (pitchEnvDepth != 0.0f)
-        pitch *= std::exp2 (std::max (f - filterEnv.sustain, 0.0f) * pitchEnvDepth * oneTwelfth);
+        pitch *= pitchEnvPower (std::max (f - filterEnv.sustain, 0.0f) * pitchEnvDepth * oneTwelfth);
     if (lfoToPitch > 0.0f)
-        pitch *= std::exp2 (lfoToPitch * l1 * oneTwelfth);
+        pitch *= lfoPitchPower (lfoToPitch * l1 * oneTwelfth);
     if (lfo2Settings.toPitch > 0.0f)
-        pitch *= std::exp2 (lfo2Settings.toPitch * l2 * oneTwelfth);
+        pitch *= lfo2PitchPower (lfo2Settings.toPitch * l2 * oneTwelfth);
     return pitch;
 }
 
@@ -662,11 +662,11 @@ SynthVoice::Frame SynthVoice::tick()
     out.newCoefficients = filterCounter == 0;
     if (out.newCoefficients)
     {
-        float fc = filterEnvDepth != 0.0f ? std::exp2 (f * filterEnvDepth * oneTwelfth) * cutoffHz : cutoffHz;
+        float fc = filterEnvDepth != 0.0f ? cutoffEnvPower (f * filterEnvDepth * oneTwelfth) * cutoffHz : cutoffHz;
         if (lfoToCutoff > 0.0f)
-            fc *= std::exp2 (lfoToCutoff * l1 * oneTwelfth);
+            fc *= lfoCutoffPower (lfoToCutoff * l1 * oneTwelfth);
         if (lfo2Settings.toCutoff > 0.0f)
-            fc *= std::exp2 (lfo2Settings.toCutoff * l2 * oneTwelfth);
+            fc *= lfo2CutoffPower (lfo2Settings.toCutoff * l2 * oneTwelfth);
         if (fc != cachedCutoff || oversampledRate != cachedCutoffRate)
         {
             cachedCutoff = fc;

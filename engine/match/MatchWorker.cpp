@@ -98,8 +98,10 @@ void evaluateBatch (MatchWorkers& workers, int jobCount, const MatchJob& job, st
     };
 
     std::vector<std::thread> threads;
-    threads.reserve (workers.size() - 1);
-    for (size_t w = 1; w < workers.size(); ++w)
+    // A batch smaller than the workers starts only as many threads as it has jobs.
+    const size_t used = std::min (workers.size(), static_cast<size_t> (jobCount));
+    threads.reserve (used - 1);
+    for (size_t w = 1; w < used; ++w)
     {
         try
         {

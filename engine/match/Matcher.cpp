@@ -311,12 +311,20 @@ MatchResult Matcher::refine (const float* left, const float* right, const Patch&
     for (int w = 0; w < workerCount; ++w)
     {
         auto worker = std::make_unique<MatchWorker>();
-        worker->mainBank.setReference (target.data(), matchLength);
+        // The first worker analyses the references; the others copy its banks (the same bits) rather
+        // than analysing them again one after the other.
+        if (w == 0)
+            worker->mainBank.setReference (target.data(), matchLength);
+        else
+            worker->mainBank = r.workers[0]->mainBank;
         worker->targetTail = targetTail;
         worker->tailWeight = options.tailWeight;
         if (useSecond)
         {
-            worker->secondBank.setReference (second.data(), matchLength);
+            if (w == 0)
+                worker->secondBank.setReference (second.data(), matchLength);
+            else
+                worker->secondBank = r.workers[0]->secondBank;
             worker->secondOffset = options.secondOffset;
             worker->hasSecond = true;
             worker->secondTargetTail = targetTail;

@@ -61,9 +61,19 @@ namespace
     float noteHz (int n) { return 440.0f * std::exp2 (static_cast<float> (n - 69) / 12.0f); }
 
     // Triangle fold of a table position into 0..1.
+    // Runs every tick while an LFO moves the position: below 2^24 the remainder is formed inline
+    // (halving, truncation, doubling and the difference are all exact, so the bits are fmod's);
+    // larger values, infinity and NaN take fmod.
     float fold (float x)
     {
-        const float r = std::fmod (std::fabs (x), 2.0f);
+        const float a = std::fabs (x);
+        float r;
+        if (a < 2.0f)
+            r = a;
+        else if (a < 16777216.0f)
+            r = a - 2.0f * std::trunc (a * 0.5f);
+        else
+            r = std::fmod (a, 2.0f);
         return r <= 1.0f ? r : 2.0f - r;
     }
 
@@ -583,11 +593,11 @@ SynthVoice::Frame SynthVoice::tick()
 
     float pitch = bendRatio * glideFactor;
     if (pitchEnvDepth != 0.0f)
-        pitch *= std::exp2 (std::max (f - filterEnv.sustain, 0.0f) * pitchEnvDepth * oneTwelfth);
+        pitch *= pitchEnvPower (std::max (f - filterEnv.sustain, 0.0f) * pitchEnvDepth * oneTwelfth);
     if (lfoToPitch > 0.0f)
-        pitch *= std::exp2 (lfoToPitch * l1 * oneTwelfth);
+        pitch *= lfoPitchPower (lfoToPitch * l1 * oneTwelfth);
     if (lfo2Settings.toPitch > 0.0f)
-        pitch *= std::exp2 (lfo2Settings.toPitch * l2 * oneTwelfth);
+        pitch *= lfo2PitchPower (lfo2Settings.toPitch * l2 * oneTwelfth);
     return pitch;
 }
 
@@ -652,11 +662,11 @@ SynthVoice::Frame SynthVoice::tick()
     out.newCoefficients = filterCounter == 0;
     if (out.newCoefficients)
     {
-        float fc = filterEnvDepth != 0.0f ? std::exp2 (f * filterEnvDepth * oneTwelfth) * cutoffHz : cutoffHz;
+        float fc = filterEnvDepth != 0.0f ? cutoffEnvPower (f * filterEnvDepth * oneTwelfth) * cutoffHz : cutoffHz;
         if (lfoToCutoff > 0.0f)
-            fc *= std::exp2 (lfoToCutoff * l1 * oneTwelfth);
+            fc *= lfoCutoffPower (lfoToCutoff * l1 * oneTwelfth);
         if (lfo2Settings.toCutoff > 0.0f)
-            fc *= std::exp2 (lfo2Settings.toCutoff * l2 * oneTwelfth);
+            fc *= lfo2CutoffPower (lfo2Settings.toCutoff * l2 * oneTwelfth);
         if (fc != cachedCutoff || oversampledRate != cachedCutoffRate)
         {
             cachedCutoff = fc;

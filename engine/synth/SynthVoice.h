@@ -108,6 +108,9 @@ struct SynthVoice
     float cachedCutoff = -1.0f; // filter frequency of the last coefficient update, and its tan term
     double cachedCutoffRate = 0.0;
     float cachedG = 0.0f;
+    // The per-tick powers of two of pitch and cutoff modulation.
+    blocks::Exp2Memo pitchEnvPower, lfoPitchPower, lfo2PitchPower;
+    blocks::Exp2Memo cutoffEnvPower, lfoCutoffPower, lfo2CutoffPower;
 
     SynthVoice();
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace qmx
 {
@@ -46,6 +47,24 @@ namespace blocks
             p += 1.0f;
         return p < 1.0f ? p : 0.0f;
     }
+
+    // 2^x remembered for the last argument: a modulation value that holds still (an envelope at its
+    // sustain, a square or stepped LFO) costs no library call. Equal arguments give equal bits.
+    struct Exp2Memo
+    {
+        float argument = std::numeric_limits<float>::quiet_NaN(); // equal to nothing: the first call computes
+        float value = 1.0f;
+
+        float operator() (float x)
+        {
+            if (x != argument)
+            {
+                argument = x;
+                value = std::exp2 (x);
+            }
+            return value;
+        }
+    };
 } // namespace blocks
 
 // ADSR with one-pole segments.

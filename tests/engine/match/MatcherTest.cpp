@@ -124,15 +124,24 @@ TEST (Matcher, ApplySearchVector)
 // Worker threads only share out the jobs: any thread count gives the same match bit for bit.
 TEST (Matcher, SameResultWithOneAndThreeThreads)
 {
-    auto options = lockedOptions ({ cp::filter_cutoff, cp::amp_d, cp::amp_s, cp::oscA_shape }, { DParam::sub_shape });
-    options.threads = 1;
-    const auto one = refine (movedStart(), options);
-    options.threads = 3;
-    const auto three = refine (movedStart(), options);
-    EXPECT_EQ (one.patch, three.patch);
-    EXPECT_EQ (one.finalLoss, three.finalLoss);
-    EXPECT_EQ (one.startLoss, three.startLoss);
-    EXPECT_EQ (one.evaluations, three.evaluations);
+    for (const bool withSecond : { false, true }) // every worker needs both references
+    {
+        auto options = lockedOptions ({ cp::filter_cutoff, cp::amp_d, cp::amp_s, cp::oscA_shape }, { DParam::sub_shape });
+        if (withSecond)
+        {
+            options.secondLeft = target().left.data();
+            options.secondRight = target().right.data();
+            options.secondOffset = 5;
+        }
+        options.threads = 1;
+        const auto one = refine (movedStart(), options);
+        options.threads = 3;
+        const auto three = refine (movedStart(), options);
+        EXPECT_EQ (one.patch, three.patch) << withSecond;
+        EXPECT_EQ (one.finalLoss, three.finalLoss) << withSecond;
+        EXPECT_EQ (one.startLoss, three.startLoss) << withSecond;
+        EXPECT_EQ (one.evaluations, three.evaluations) << withSecond;
+    }
 }
 
 // Target rendered from a patch; the start is that patch with the cutoff and the amp decay moved.

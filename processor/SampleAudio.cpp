@@ -1,4 +1,5 @@
 #include "processor/SampleAudio.h"
+#include "processor/StreamReads.h"
 
 #include <cstring>
 
@@ -23,19 +24,6 @@ void writeArray (juce::OutputStream& out, const std::vector<float>& values)
         out.writeInt (bits);
     }
 #endif
-}
-
-size_t readFully (juce::InputStream& in, void* dest, size_t count)
-{
-    size_t done = 0;
-    while (done < count)
-    {
-        const int got = in.read (static_cast<char*> (dest) + done, static_cast<int> (count - done));
-        if (got <= 0)
-            break;
-        done += static_cast<size_t> (got);
-    }
-    return done;
 }
 
 // One array: its count (a short read counts as 0) checked against its limits before anything is

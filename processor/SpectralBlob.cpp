@@ -1,4 +1,5 @@
 #include "processor/SpectralBlob.h"
+#include "processor/StreamReads.h"
 
 #include <cstring>
 
@@ -17,20 +18,6 @@ void writeFloat (juce::OutputStream& out, float value)
     int32_t bits;
     std::memcpy (&bits, &value, sizeof (bits));
     out.writeInt (bits); // little-endian
-}
-
-// Reads up to `count` bytes, looping over short reads; returns how many arrived.
-size_t readFully (juce::InputStream& in, void* dest, size_t count)
-{
-    size_t done = 0;
-    while (done < count)
-    {
-        const int got = in.read (static_cast<char*> (dest) + done, static_cast<int> (count - done));
-        if (got <= 0)
-            break;
-        done += static_cast<size_t> (got);
-    }
-    return done;
 }
 
 bool readInt (juce::InputStream& in, int32_t& value)

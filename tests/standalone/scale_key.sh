@@ -1,23 +1,14 @@
 #!/usr/bin/env bash
-# Starts the standalone program on a virtual display, clicks the 100 % key of its window (which
+# Starts the standalone program on the virtual display it is given, clicks the 100 % key of its window (which
 # opens at 75 %) as a user would, and expects the window's content to grow to 1597 x 1103.
 set -u
 program=$1
-# Xvfb picks a free display number and reports it once it accepts connections.
-numberfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 2560x1800x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 1 100); do
-  [ -s "$numberfile" ] && break
-  sleep 0.1
-done
-display=":$(head -n 1 "$numberfile")"
-rm -f "$numberfile"
+[ -n "${DISPLAY:-}" ] || { echo "run under tests/ui/with_display.sh"; exit 1; }
+display=$DISPLAY
 home=$(mktemp -d)
 app=
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
-  kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null
   rm -rf "$home"
 }
 trap cleanup EXIT

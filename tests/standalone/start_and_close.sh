@@ -1,20 +1,11 @@
 #!/usr/bin/env bash
-# Starts the standalone program on a virtual display with no sound card, waits for its window,
+# Starts the standalone program on the virtual display it is given, with no sound card, waits for its window,
 # closes it as a user would (Alt+F4 on the window; the window draws its own title bar) and
 # expects a clean exit.
 set -u
 program=$1
-# Xvfb picks a free display number and reports it once it accepts connections.
-numberfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -f "$numberfile"' EXIT
-for _ in $(seq 1 100); do
-  [ -s "$numberfile" ] && break
-  sleep 0.1
-done
-display=":$(head -n 1 "$numberfile")"
-[ "$display" != ":" ] || { echo "the virtual display did not start"; exit 1; }
+[ -n "${DISPLAY:-}" ] || { echo "run under tests/ui/with_display.sh"; exit 1; }
+display=$DISPLAY
 
 home=$(mktemp -d)
 HOME=$home DISPLAY=$display "$program" >"$home/out.log" 2>&1 &

@@ -36,7 +36,7 @@ double since (Clock::time_point t0)
     return std::chrono::duration<double> (Clock::now() - t0).count();
 }
 
-const juce::File repository = juce::File (__FILE__).getParentDirectory().getParentDirectory().getParentDirectory();
+const juce::File repository (SYLVERN_SOURCE_DIR);
 
 // A one-track MIDI file: program, one note held for `seconds`, then its note-off.
 juce::MemoryBlock midiNote (int program, int note, double seconds)

@@ -35,8 +35,8 @@ const Rect surface = rect (layout::surface);
 const Rect pageArea = rect (layout::pageArea);
 const Rect traceArea = rect (layout::traceBounds);
 // The trace's field and profile column, in its own coordinates moved by its origin.
-const Rect traceField = Rect (40, 30, 726, 301) + traceArea.getPosition();
-const Rect traceProfile = Rect (778, 30, 144, 301) + traceArea.getPosition();
+const Rect traceField = rect (layout::traceField) + traceArea.getPosition();
+const Rect traceProfile = rect (layout::traceProfiles) + traceArea.getPosition();
 const Rect keyboardArea = rect (layout::keyboardArea);
 const Rect hintBar = rect (layout::hintBar);
 const Rect versionBadge = rect (layout::versionText);
@@ -105,11 +105,10 @@ inline Rect fxKnob (int k) { return rect (layout::fxKnobRects[(size_t) k]); }
 inline Rect fxValue (int k) { return rect (layout::fxValueRects[(size_t) k]); }
 const char* const fxCaptions[] = { "MIX", "RATE", "DEPTH", "MIX", "TIME", "FEEDBACK", "MIX", "SIZE", "DAMPING" };
 
-// The trace's frequency axis: its range and mel constants, and the mel scale 2595 log10 (1 + f / 700).
+// The trace's frequency axis, as the trace itself draws it.
 inline float hzToY (float hz, Rect f)
 {
     const float h = juce::jlimit (sv::ui::axisLowHz, sv::ui::axisHighHz, hz);
-    const float mel = 2595.0f * std::log10 (1.0f + h / 700.0f);
-    return f.getY() + (1.0f - (mel - sv::ui::axisLowMel) / sv::ui::axisMelSpan) * f.getHeight();
+    return f.getY() + (1.0f - (sv::ui::hzToMel (h) - sv::ui::axisLowMel) / sv::ui::axisMelSpan) * f.getHeight();
 }
 } // namespace skingen::panel

@@ -95,6 +95,9 @@ inline constexpr std::array<Rect, 3> playKeys { { { 1197, 931, 54, 28 }, { 1256,
 // ---------------------------------------------------------------- read-outs, trace, footer
 
 inline constexpr Rect traceBounds { 41, 125, 922, 361 };
+// The trace's field and profile column, in the trace's own coordinates.
+inline constexpr Rect traceField { 40, 30, 726, 301 };
+inline constexpr Rect traceProfiles { 778, 30, 144, 301 };
 inline constexpr Rect lossText { 997, 405, 218, 26 };
 inline constexpr Rect lossMeter { 1227, 423, 324, 8 };
 inline constexpr std::array<Rect, 3> bandBars { { { 1343, 449, 40, 32 }, { 1427, 449, 40, 32 }, { 1511, 449, 40, 32 } } };

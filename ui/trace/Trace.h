@@ -6,6 +6,7 @@
 
 #include "ui/HintSource.h"
 #include "ui/PanelHost.h"
+#include "ui/layout/Rects.h"
 #include "ui/trace/TracePictures.h"
 
 #include <cstdint>
@@ -56,8 +57,8 @@ public:
     float envelopeCutoffAt (int frame) const;
 
     // The field and the profile column, in the trace's own coordinates.
-    static inline const juce::Rectangle<float> field { 40.0f, 30.0f, 726.0f, 301.0f };
-    static inline const juce::Rectangle<float> profiles { 778.0f, 30.0f, 144.0f, 301.0f };
+    static inline const juce::Rectangle<float> field = layout::rect (layout::traceField);
+    static inline const juce::Rectangle<float> profiles = layout::rect (layout::traceProfiles);
 
     std::function<void()> onBrowse; // a click while no sample is shown
 

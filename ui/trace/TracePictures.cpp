@@ -18,10 +18,6 @@ float at (const Grid& g, int band, int frame) { return g[(size_t) (band * gridFr
 float clamp01 (float v) { return v > 0.0f ? std::min (v, 1.0f) : 0.0f; }
 } // namespace
 
-float hzToMel (float hertz) { return 2595.0f * std::log10 (1.0f + hertz / 700.0f); }
-
-float melToHz (float mel) { return 700.0f * (std::pow (10.0f, mel / 2595.0f) - 1.0f); }
-
 float bandY (float band, juce::Rectangle<float> f) { return f.getY() + (1.0f - band / (float) lastBand) * f.getHeight(); }
 
 float frameX (float frame, juce::Rectangle<float> f) { return f.getX() + frame * f.getWidth() / (float) lastFrame; }

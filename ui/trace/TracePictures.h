@@ -5,6 +5,7 @@
 
 #include "engine/analysis/MelAnalyser.h"
 
+#include <cmath>
 #include <vector>
 #include <juce_graphics/juce_graphics.h>
 
@@ -25,8 +26,8 @@ constexpr float axisHighHz = 20000.0f;
 constexpr float axisLowMel = 47.293438f;  // hzToMel (30)
 constexpr float axisMelSpan = 3769.62f;   // hzToMel (20000) - hzToMel (30)
 
-float hzToMel (float hertz);
-float melToHz (float mel);
+inline float hzToMel (float hertz) { return 2595.0f * std::log10 (1.0f + hertz / 700.0f); }
+inline float melToHz (float mel) { return 700.0f * (std::pow (10.0f, mel / 2595.0f) - 1.0f); }
 
 // Where band b and frame i sit on the field f (band 0 on the bottom edge, frame 0 on the left edge).
 float bandY (float band, juce::Rectangle<float> f);

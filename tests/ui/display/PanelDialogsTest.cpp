@@ -1,25 +1,14 @@
 #include "ui/panel/Panel.h"
 #include "ui/menus/FontNotice.h"
+#include "../PumpMessages.h"
 
 #include <gtest/gtest.h>
 
 using namespace sv::ui;
-
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+using sv::ui::testing::pump;
 
 namespace
 {
-void pump (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-}
-
 int dialogsShowing()
 {
     int count = 0;

@@ -11,14 +11,12 @@
 #include "ui/trace/Trace.h"
 
 #include "BinaryData.h"
+#include "../PumpMessages.h"
 
 #include <cstdio>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+using sv::ui::testing::pump;
 
 namespace
 {
@@ -28,14 +26,6 @@ void check (bool ok, const juce::String& what)
 {
     std::printf ("%s  %s\n", ok ? "ok  " : "FAIL", what.toRawUTF8());
     failures += ok ? 0 : 1;
-}
-
-void pump (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
 }
 
 juce::Image snapshot (TessarinEditor& editor)

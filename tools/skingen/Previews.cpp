@@ -2,6 +2,7 @@
 
 #include "Keys.h"
 #include "PanelGeometry.h"
+#include "ui/skin/Skin.h"
 
 namespace skingen
 {
@@ -92,20 +93,6 @@ void valueText (Graphics& g, const juce::String& text, Rect area, Colour colour)
     }
     g.setColour (colour);
     g.drawText (text, area, juce::Justification::centred, false);
-}
-
-// The interface's padlock over a lock key.
-void padlock (Graphics& g, Rect area, bool locked)
-{
-    const auto c = area.getCentre();
-    juce::Path lock;
-    lock.addRoundedRectangle (c.x - 5.5f, c.y, 11.0f, 8.0f, 1.0f);
-    lock.addPieSegment (c.x - 4.4f, c.y - 6.4f, 8.8f, 8.8f, -juce::MathConstants<float>::halfPi,
-                        locked ? juce::MathConstants<float>::halfPi : 0.0f, 0.5909091f);
-    g.setColour (Colour (0xb2000000));
-    g.fillPath (lock, juce::AffineTransform::translation (0.0f, -1.0f));
-    g.setColour (Colour (locked ? 0xff26312f : 0xff59605f));
-    g.fillPath (lock);
 }
 
 void knob (Graphics& g, const Sheet& sheet, Rect bounds, bool big, float v)
@@ -203,7 +190,7 @@ juce::Image composePage (int page, const Sheet& sheet)
         for (const char* name : { "lockClosed0", "lockClosed4", "lampJade0", "lampAmber1", "lampJade2", "lampJade3", "lampJade5" })
             drawLayer (g, sheet, name);
         for (int group = 0; group < 7; ++group)
-            padlock (g, lockKey (group), group == 0 || group == 4);
+            sv::ui::skin::drawLockIcon (g, lockKey (group), group == 0 || group == 4);
         float v = 0.1f;
         for (const auto& k : synthKnobs())
         {

@@ -2,6 +2,7 @@
 #include "ui/layout/Rects.h"
 #include "kit/OverlayAttachment.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -37,7 +38,8 @@ TessarinEditor::~TessarinEditor()
 
 int TessarinEditor::normaliseScale (int percent)
 {
-    return (percent == 100 || percent == 125 || percent == 150) ? percent : defaultScale;
+    const auto& steps = sv::ui::layout::sizeSteps;
+    return std::find (steps.begin(), steps.end(), percent) != steps.end() ? percent : defaultScale;
 }
 
 int TessarinEditor::scaleFromState (const juce::var& stored)

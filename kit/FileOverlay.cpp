@@ -67,8 +67,7 @@ FileOverlay::FileOverlay()
     // The name field has the focus while the overlay is open and would swallow Escape.
     nameField.onEscapeKey = [this]
     {
-        const auto mods = juce::ModifierKeys::currentModifiers;
-        if (! (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown()))
+        if (isPlain (juce::ModifierKeys::currentModifiers))
             close();
     };
     commitButton.onClick = [this] { commit(); };

@@ -5,11 +5,9 @@
 
 namespace orvanta::context
 {
-inline bool isPlainKey (const juce::KeyPress& key, int keyCode)
-{
-    const auto mods = key.getModifiers();
-    return key.getKeyCode() == keyCode && ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown();
-}
+inline bool isPlain (juce::ModifierKeys mods) { return ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown(); }
+
+inline bool isPlainKey (const juce::KeyPress& key, int keyCode) { return key.getKeyCode() == keyCode && isPlain (key.getModifiers()); }
 
 inline bool isPlainEscape (const juce::KeyPress& key) { return isPlainKey (key, juce::KeyPress::escapeKey); }
 inline bool isPlainReturn (const juce::KeyPress& key) { return isPlainKey (key, juce::KeyPress::returnKey); }

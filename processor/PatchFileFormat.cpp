@@ -170,9 +170,7 @@ bool readPatchText (const juce::String& text, PatchFileContent& content)
             slot.bipolar = boolOf (entry->getProperty ("bipolar"));
             result.modulation.slots[static_cast<size_t> (s)] = slot;
         }
-    result.modulation.activeCount = 0;
-    for (const auto& slot : result.modulation.slots)
-        result.modulation.activeCount += qmx::isLiveSlot (slot) ? 1 : 0;
+    result.modulation.activeCount = qmx::liveSlotCount (result.modulation);
 
     result.spectralEnabled = boolOf (root->getProperty ("spectral_enabled"));
     content = std::move (result);

@@ -144,7 +144,6 @@ void TessarinProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     auto table = getModTable();
     table.slots.fill (qmx::ModSlot {});
-    table.activeCount = 0;
     setModTable (table);
     for (const auto& child : tree.getChildWithName (modulationType))
     {
@@ -157,7 +156,6 @@ void TessarinProcessor::setStateInformation (const void* data, int sizeInBytes)
         slot.amount = static_cast<float> (static_cast<double> (child.getProperty ("amt", 0.0)));
         slot.bipolar = static_cast<bool> (child.getProperty ("bi", true));
     }
-    table.activeCount = static_cast<int32_t> (std::count_if (table.slots.begin(), table.slots.end(), qmx::isLiveSlot));
     setModTable (table);
 
     keepCurrentForNonFiniteValues (tree, parameters);

@@ -26,6 +26,11 @@ void TessarinProcessor::setSpectralProgram (std::shared_ptr<const qmx::SpectralP
     setReconstruction (useSpectral);
 }
 
+bool TessarinProcessor::isSpectralActive() const
+{
+    return reconstructionParam->load() > 0.5f && programPresent.load();
+}
+
 void TessarinProcessor::setReconstruction (bool spectral)
 {
     const bool s = spectral && programPresent.load();
@@ -62,7 +67,7 @@ void TessarinProcessor::setMidiNote (int n)
     {
         auto rerooted = std::make_shared<qmx::SpectralProgram> (*program);
         rerooted->rootNote = n;
-        setSpectralProgram (std::move (rerooted), reconstructionParam->load() > 0.5f && programPresent.load());
+        setSpectralProgram (std::move (rerooted), isSpectralActive());
     }
     // A match under way starts again at the new note; the engine reuses the decoded file.
     if (analysisEngine.isThreadRunning() || analysisEngine.busy.load())
@@ -74,7 +79,7 @@ void TessarinProcessor::requestRebuildPreview()
 {
     const qmx::Patch patch = getPatch();
     const int n = note.load();
-    const bool spectral = reconstructionParam->load() > 0.5f && programPresent.load();
+    const bool spectral = isSpectralActive();
 
     if (previewCacheValid && n == lastPreviewNote && spectral == lastPreviewSpectral && patch.discrete == lastPreviewPatch.discrete)
     {

@@ -9,11 +9,6 @@ namespace
 {
 // Amount of a route the interface proposes from its menus.
 constexpr float proposedAmount = 0.35f;
-
-int countLive (const qmx::ModTable& table)
-{
-    return static_cast<int> (std::count_if (table.slots.begin(), table.slots.end(), qmx::isLiveSlot));
-}
 } // namespace
 
 qmx::ModTable TessarinProcessor::getModTable() const
@@ -29,7 +24,7 @@ void TessarinProcessor::setModTable (qmx::ModTable table)
         slot.dest = std::clamp (slot.dest, -1, qmx::numContinuous - 1);
         slot.amount = std::isfinite (slot.amount) ? std::clamp (slot.amount, -1.0f, 1.0f) : 0.0f;
     }
-    table.activeCount = countLive (table);
+    table.activeCount = qmx::liveSlotCount (table);
     modExchange.publish (table);
 }
 

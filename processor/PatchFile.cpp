@@ -18,7 +18,7 @@ bool TessarinProcessor::savePatchFile (const juce::File& file)
         if (auto* p = parameters.getParameter (patchFileSettingIds[k]))
             content.settings[k] = p->getValue();
     content.program = programExchange.latestCopy();
-    content.spectralEnabled = reconstructionParam != nullptr && reconstructionParam->load() > 0.5f && programPresent.load();
+    content.spectralEnabled = isSpectralActive();
     return writePatchFile (file, content);
 }
 

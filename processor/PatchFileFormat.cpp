@@ -3,11 +3,11 @@
 #include "engine/patch/MatchText.h"
 #include "processor/SafeBase64.h"
 #include "processor/SpectralBlob.h"
+#include "processor/StoredValue.h"
 #include "processor/TextPrescan.h"
 
 #include <cstring>
 
-#include <climits>
 #include <cmath>
 
 const std::array<const char*, numPatchFileSettings> patchFileSettingIds {
@@ -31,13 +31,9 @@ double numberOf (const juce::var& v)
     return isNumber (v) ? static_cast<double> (v) : 0.0;
 }
 
-// An integer without the undefined cast of a huge or non-finite double.
 int intOf (const juce::var& v)
 {
-    const double d = numberOf (v);
-    if (! std::isfinite (d))
-        return 0;
-    return static_cast<int> (std::clamp (std::trunc (d), static_cast<double> (INT_MIN), static_cast<double> (INT_MAX)));
+    return truncatedInt (numberOf (v), 0);
 }
 
 bool boolOf (const juce::var& v)
@@ -170,9 +166,7 @@ bool readPatchText (const juce::String& text, PatchFileContent& content)
             slot.bipolar = boolOf (entry->getProperty ("bipolar"));
             result.modulation.slots[static_cast<size_t> (s)] = slot;
         }
-    result.modulation.activeCount = 0;
-    for (const auto& slot : result.modulation.slots)
-        result.modulation.activeCount += qmx::isLiveSlot (slot) ? 1 : 0;
+    result.modulation.activeCount = qmx::liveSlotCount (result.modulation);
 
     result.spectralEnabled = boolOf (root->getProperty ("spectral_enabled"));
     content = std::move (result);

@@ -99,6 +99,7 @@ public:
     void requestRebuildPreview();
     void setSpectralProgram (std::shared_ptr<const qmx::SpectralProgram> program, bool useSpectral);
     void setReconstruction (bool spectral);
+    bool isSpectralActive() const; // spectral reconstruction chosen and a program present
     void setMidiNote (int note);
     void rebuildOriginalData();
     void setSourceAudio (const std::vector<float>& samples); // mono at 44100 Hz

@@ -142,10 +142,7 @@ namespace
             set (5, ModSource::macro3, cp::filter_drive, patch.continuous[cp::filter_drive] > heavyDrive ? -0.35f : 0.35f, false);
         set (6, ModSource::macro4, cp::amp_r, 0.35f, false);
 
-        table.activeCount = 0;
-        for (const auto& slot : table.slots)
-            if (isLiveSlot (slot))
-                ++table.activeCount;
+        table.activeCount = liveSlotCount (table);
         return table;
     }
 } // namespace

@@ -125,6 +125,11 @@ bool isLiveSlot (const ModSlot& slot)
            && ! std::isnan (slot.amount);
 }
 
+int32_t liveSlotCount (const ModTable& table)
+{
+    return static_cast<int32_t> (std::count_if (table.slots.begin(), table.slots.end(), isLiveSlot));
+}
+
 const char* modSourceName (int source)
 {
     static constexpr const char* names[] = { "-",        "LFO 1",       "LFO 2",      "AMP ENV", "FILTER ENV",

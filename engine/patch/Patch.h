@@ -135,6 +135,7 @@ struct ModTable
 
 // A slot is live when it has a source, a destination and an amount that is neither 0 nor NaN.
 bool isLiveSlot (const ModSlot& slot);
+int32_t liveSlotCount (const ModTable& table);
 
 const char* modSourceName (int source);
 bool isBipolarSource (int source);

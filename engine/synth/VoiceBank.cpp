@@ -28,18 +28,8 @@ void VoiceBank::link (SynthVoice& v)
 void VoiceBank::prepare (double rate)
 {
     sampleRate = rate;
-    gridPosition = 0;
-    sustain = false;
-    pendingOff.fill (false);
-    for (auto& v : voices)
-    {
-        v.prepare (rate);
-        link (v);
-    }
-    stackSize = 0;
-    keyHeld.fill (false);
     stamps.fill (0);
-    meterLevel = 0.0f;
+    reset();
 }
 
 void VoiceBank::reset()

@@ -12,17 +12,6 @@ namespace
 {
 const juce::Identifier stateType { "OrvantaSylvern" };
 
-juce::MemoryBlock wrap (const juce::String& xmlText)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (xmlText.getNumBytesAsUTF8()));
-    out << xmlText;
-    out.writeByte (0);
-    return block;
-}
-
 juce::ValueTree read (const juce::MemoryBlock& block)
 {
     return readStateBlock (block.getData(), static_cast<int> (block.getSize()), stateType);
@@ -32,25 +21,25 @@ juce::ValueTree read (const juce::MemoryBlock& block)
 TEST (StateBlock, WrapperAndTextChecksRefuseTheBlock)
 {
     const juce::String valid = R"(<OrvantaSylvern a="1"><PARAM id="x" value="0.5"/><MODULATION/></OrvantaSylvern>)";
-    ASSERT_TRUE (read (wrap (valid)).isValid());
+    ASSERT_TRUE (read (wrapXml (valid)).isValid());
 
-    const auto withLength = [&] (int length) { auto b = wrap (valid); std::memcpy (static_cast<char*> (b.getData()) + 4, &length, 4); return b; };
+    const auto withLength = [&] (int length) { auto b = wrapXml (valid); std::memcpy (static_cast<char*> (b.getData()) + 4, &length, 4); return b; };
     struct Case { const char* name; juce::MemoryBlock block; };
     const Case cases[] = {
         { "empty", {} },
         { "header only", juce::MemoryBlock ("VC2!\x05\0\0\0", 8) },
-        { "wrong magic", [&] { auto b = wrap (valid); static_cast<char*> (b.getData())[0] = 'W'; return b; }() },
+        { "wrong magic", [&] { auto b = wrapXml (valid); static_cast<char*> (b.getData())[0] = 'W'; return b; }() },
         { "length 0", withLength (0) },
         { "negative length", withLength (-5) },
-        { "foreign root tag", wrap (R"(<OtherSynth a="1"/>)") },
-        { "unparsable", wrap ("<OrvantaSylvern a=\"1\"") },
-        { "instruction inside", wrap ("<OrvantaSylvern><?x?>t</OrvantaSylvern>") },
-        { "self-referring entity", wrap ("<!DOCTYPE OrvantaSylvern [<!ENTITY a \"&a;\">]><OrvantaSylvern>&a;</OrvantaSylvern>") },
+        { "foreign root tag", wrapXml (R"(<OtherSynth a="1"/>)") },
+        { "unparsable", wrapXml ("<OrvantaSylvern a=\"1\"") },
+        { "instruction inside", wrapXml ("<OrvantaSylvern><?x?>t</OrvantaSylvern>") },
+        { "self-referring entity", wrapXml ("<!DOCTYPE OrvantaSylvern [<!ENTITY a \"&a;\">]><OrvantaSylvern>&a;</OrvantaSylvern>") },
         // Found by fuzzing: a malformed byte ends the framework's own count of the text early.
         { "malformed UTF-8 in an entity", juce::MemoryBlock ("VC2!\xc3\x16\xff\x6d<n>&\xc0;", 14) },
-        { "character reference cut at the end", wrap ("<OrvantaSylvern><PARAM id=\"x\">&#x") },
+        { "character reference cut at the end", wrapXml ("<OrvantaSylvern><PARAM id=\"x\">&#x") },
         { "malformed UTF-8 mid-text", juce::MemoryBlock ("VC2!\x23\0\0\0<OrvantaSylvern>\xc0\xc0</OrvantaSylvern>", 43) },
-        { "50000 levels deep", wrap ("<OrvantaSylvern>" + juce::String::repeatedString ("<a>", 50000) + "</OrvantaSylvern>") },
+        { "50000 levels deep", wrapXml ("<OrvantaSylvern>" + juce::String::repeatedString ("<a>", 50000) + "</OrvantaSylvern>") },
     };
     for (const auto& c : cases)
         EXPECT_FALSE (readStateBlock (c.block.getData(), static_cast<int> (c.block.getSize()), stateType).isValid()) << c.name;
@@ -68,7 +57,7 @@ TEST (StateBlock, WrapperAndTextChecksRefuseTheBlock)
 TEST (StateBlock, LenientPartsAreReadAsTheFrameworkDoes)
 {
     // The length may promise more than is present; the root tag's case does not matter.
-    auto longer = wrap (R"(<orvantasylvern a="7"/>)");
+    auto longer = wrapXml (R"(<orvantasylvern a="7"/>)");
     const int promised = 5000;
     std::memcpy (static_cast<char*> (longer.getData()) + 4, &promised, 4);
     const auto tree = read (longer);
@@ -77,7 +66,7 @@ TEST (StateBlock, LenientPartsAreReadAsTheFrameworkDoes)
     EXPECT_EQ (static_cast<int> (tree["a"]), 7);
 
     // Binary values with a crafted size prefix read as missing; the rest stays.
-    const auto crafted = read (wrap (R"(<OrvantaSylvern base64:spectralScore="-1." keep="1"><SAMPLE base64:audio="2000000000.AAAA" version="1"/></OrvantaSylvern>)"));
+    const auto crafted = read (wrapXml (R"(<OrvantaSylvern base64:spectralScore="-1." keep="1"><SAMPLE base64:audio="2000000000.AAAA" version="1"/></OrvantaSylvern>)"));
     ASSERT_TRUE (crafted.isValid());
     EXPECT_FALSE (crafted.hasProperty ("spectralScore"));
     EXPECT_TRUE (crafted.hasProperty ("keep"));

@@ -51,8 +51,7 @@ int Panel::choiceIndex (const juce::String& id) const
 
 bool Panel::isSpectralActive() const
 {
-    const auto* reconstruction = processor.parameters.getRawParameterValue ("reconstruction");
-    return reconstruction != nullptr && reconstruction->load() > 0.5f && processor.programPresent.load();
+    return processor.isSpectralActive();
 }
 
 void Panel::setParameterNormalised (const juce::String& id, float x)

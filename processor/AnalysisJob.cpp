@@ -272,15 +272,15 @@ void AnalysisEngine::runJob()
         };
 
         qmx::SpectralPlayer player;
-        player.start (program.get(), analysisRate, result.midiNote);
+        player.start (program.get(), qmx::analysisRate, result.midiNote);
         for (int i = 0; i < length; ++i)
             player.render (renderLeft[static_cast<size_t> (i)], renderRight[static_cast<size_t> (i)], 1.0);
         const float spectralLoss = distance();
 
         qmx::SynthVoice voice;
-        voice.render (result.patch, result.midiNote, renderLeft.data(), renderRight.data(), length, analysis.releaseAt, analysisRate);
+        voice.render (result.patch, result.midiNote, renderLeft.data(), renderRight.data(), length, analysis.releaseAt, qmx::analysisRate);
         const float parametricLoss = distance();
-        voice.render (start, note, renderLeft.data(), renderRight.data(), length, analysis.releaseAt, analysisRate);
+        voice.render (start, note, renderLeft.data(), renderRight.data(), length, analysis.releaseAt, qmx::analysisRate);
         const float startLoss = distance();
 
         {

@@ -4,7 +4,6 @@
 
 namespace
 {
-constexpr double previewRate = 44100.0;
 constexpr float silentPeak = 1.0e-6f;
 } // namespace
 
@@ -79,7 +78,7 @@ void RebuildPreview::renderRequest (const qmx::Patch& patch, int note, const std
         voice.active = false;
     }
 
-    voice.render (patch, note, left.data(), right.data(), renderLength, noteOffAt.load(), previewRate);
+    voice.render (patch, note, left.data(), right.data(), renderLength, noteOffAt.load(), qmx::analysisRate);
     if (threadShouldExit())
         return;
 

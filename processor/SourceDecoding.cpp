@@ -1,5 +1,6 @@
 #include "processor/SourceDecoding.h"
 
+#include "engine/analysis/MelAnalyser.h"
 #include "engine/dsp/Resampler.h"
 
 #include <algorithm>
@@ -72,12 +73,12 @@ DecodeResult decodeSourceFile (juce::AudioFormatManager& formats,
         return DecodeResult::cancelled;
 
     // A rate within 1 Hz of the analysis rate is used as it is.
-    if (std::abs (rate - analysisRate) > 1.0)
+    if (std::abs (rate - qmx::analysisRate) > 1.0)
     {
         std::vector<float> out;
-        qmx::resample (left, rate, out, analysisRate);
+        qmx::resample (left, rate, out, qmx::analysisRate);
         left.swap (out);
-        qmx::resample (right, rate, out, analysisRate);
+        qmx::resample (right, rate, out, qmx::analysisRate);
         right.swap (out);
     }
     return DecodeResult::decoded;

@@ -14,7 +14,6 @@ enum class DecodeResult
     cancelled,
 };
 
-constexpr double analysisRate = 44100.0;
 constexpr double maxSourceSeconds = 30.0;
 constexpr double minSourceRate = 1.0;
 constexpr double maxSourceRate = 768000.0;

@@ -1,5 +1,6 @@
 // The analysed sample prepared for playback at the device rate, and the audition commands.
 
+#include "engine/analysis/MelAnalyser.h"
 #include "engine/dsp/Resampler.h"
 #include "processor/TessarinProcessor.h"
 
@@ -7,7 +8,6 @@
 
 namespace
 {
-constexpr double analysisRate = 44100.0;
 constexpr double sameRateTolerance = 1.0; // Hz; closer rates play the samples as they are
 } // namespace
 
@@ -46,11 +46,11 @@ void TessarinProcessor::rebuildOriginalData()
     auto data = std::make_shared<OriginalData>();
     const double rate = sampleRate.load();
     data->sampleRate = rate;
-    if (std::abs (rate - analysisRate) >= sameRateTolerance)
+    if (std::abs (rate - qmx::analysisRate) >= sameRateTolerance)
     {
         // A rate the resampler refuses (not a finite positive number) leaves nothing to play.
         if (std::isfinite (rate) && rate > 0.0)
-            qmx::resample (sourceSamples, analysisRate, data->samples, rate);
+            qmx::resample (sourceSamples, qmx::analysisRate, data->samples, rate);
     }
     else
     {

@@ -7,7 +7,6 @@ namespace qmx
 {
 namespace
 {
-    constexpr double melSampleRate = 44100.0;
     constexpr double melLowHz = 30.0;
     constexpr double melHighHz = 20000.0;
     constexpr float logFloor = 0.00001f; // log10 of the floor is -5, the bottom of the value range
@@ -84,7 +83,7 @@ void applyBands (const std::vector<MelBand>& bands, const float* magnitudes, flo
 
 MelAnalyser::MelAnalyser()
     : window ((size_t) melFftSize),
-      bands (buildMelBank (melBands, melFftSize, melSampleRate, melLowHz, melHighHz))
+      bands (buildMelBank (melBands, melFftSize, analysisRate, melLowHz, melHighHz))
 {
     hannWindow (window.data(), melFftSize);
     windowSum = 0.0f;

@@ -9,6 +9,8 @@
 
 namespace qmx
 {
+// Analysis, matching and every offline render of a match or a preview run at this rate.
+constexpr double analysisRate = 44100.0;
 constexpr int32_t melBands = 128;
 constexpr int32_t melFrames = 192;
 constexpr int32_t melFftSize = 2048;

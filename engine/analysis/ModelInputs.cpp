@@ -10,7 +10,6 @@ namespace qmx
 {
 namespace
 {
-    constexpr double sampleRate = 44100.0;
     constexpr float weakConfidence = 0.45f;
     constexpr float noPitchFrequency = 261.63f; // middle C, so a sample without pitch plays at note 60
     constexpr double silentCorrelationRoot = 1e-12;
@@ -61,7 +60,7 @@ void computeModelInputs (MelAnalyser& analyser, const float* left, const float* 
         inputs.rms[size_t (t)] = frameLevel (mono.data(), count, t);
 
     float confidence = 0.0f;
-    const float f0 = estimatePitch (mono.data(), count, sampleRate, confidence);
+    const float f0 = estimatePitch (mono.data(), count, analysisRate, confidence);
     inputs.f0Hz = f0;
     inputs.pitchConfidence = confidence;
     inputs.midiNote = midiNoteOfFrequency (f0 > 0.0f ? f0 : noPitchFrequency);

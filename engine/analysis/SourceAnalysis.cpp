@@ -9,7 +9,6 @@ namespace qmx
 {
 namespace
 {
-    constexpr double sampleRate = 44100.0;
     constexpr float silentPeak = 1e-7f;
     constexpr float onsetFraction = 0.001f; // of the file's peak
     constexpr int32_t preRoll = 64; // samples kept before the onset
@@ -78,7 +77,7 @@ namespace
             std::copy (left + s, left + s + sourceWindowSamples, candLeft.begin());
             std::copy (right + s, right + s + sourceWindowSamples, candRight.begin());
             float confidence = 0.0f;
-            const float f2 = estimatePitch (candLeft.data(), sourceWindowSamples, sampleRate, confidence);
+            const float f2 = estimatePitch (candLeft.data(), sourceWindowSamples, analysisRate, confidence);
             if (f2 > pitchedAbove && confidence > confidentAbove)
             {
                 const int32_t note2 = midiNoteOfFrequency (f2);
@@ -108,7 +107,7 @@ namespace
 // end, a negative one or NaN its start.
 static int64_t sampleAt (double t, int64_t size)
 {
-    const double s = t * sampleRate;
+    const double s = t * analysisRate;
     if (! (s > 0.0))
         return 0;
     return s >= (double) size ? size : (int64_t) s;
@@ -184,7 +183,7 @@ SourceAnalysis analyseSource (const float* left, const float* right, int32_t cou
     }
 
     float confidence = 0.0f;
-    const float f1 = estimatePitch (a.left.data(), sourceWindowSamples, sampleRate, confidence);
+    const float f1 = estimatePitch (a.left.data(), sourceWindowSamples, analysisRate, confidence);
     if (f1 > pitchedAbove && confidence > confidentAbove)
         findSecondNote (left, right, count, midiNoteOfFrequency (f1), a);
     return a;

@@ -14,7 +14,6 @@ namespace qmx
 {
 namespace
 {
-    constexpr double renderRate = 44100.0;
     constexpr float renderSilence = 0.000001f;
 
     constexpr int envelopeBlock = 256;
@@ -306,8 +305,8 @@ namespace
         right.assign ((size_t) sourceWindowSamples, 0.0f);
         {
             SynthVoice voice;
-            voice.prepare (renderRate);
-            voice.render (patch, note, left.data(), right.data(), sourceWindowSamples, analysis.releaseAt, renderRate);
+            voice.prepare (analysisRate);
+            voice.render (patch, note, left.data(), right.data(), sourceWindowSamples, analysis.releaseAt, analysisRate);
         }
         const float peak = stereoPeak (left.data(), right.data(), sourceWindowSamples);
         if (peak > renderSilence)
@@ -410,9 +409,9 @@ namespace
         const float Q = decorrelation (renderLeft, renderRight, widthStart, sourceWindowSamples);
         const auto sourceCurve = decorrelationCurve (sourceLeft, sourceRight, widthStart, sourceWindowSamples, curveWindow, curveStep);
         const auto renderCurve = decorrelationCurve (renderLeft, renderRight, widthStart, sourceWindowSamples, curveWindow, curveStep);
-        float r = 0.0f, renderRateFound = 0.0f;
+        float r = 0.0f, analysisRateFound = 0.0f;
         const float s = findModulationPeriod (sourceCurve, curveRate, r);
-        const float sr = findModulationPeriod (renderCurve, curveRate, renderRateFound);
+        const float sr = findModulationPeriod (renderCurve, curveRate, analysisRateFound);
         if (O > minWidth && O > Q + widerBy && s > minStrength && s > sr + strongerBy && r > minRateHz && r < maxRateHz)
         {
             dressing.width = true;

@@ -15,7 +15,6 @@ namespace
     constexpr int lossMelBands = 64;
     constexpr double melLowHz = 30.0;
     constexpr double melHighHz = 20000.0;
-    constexpr double analysisRate = 44100.0;
 
     constexpr double minNorm = 1.0e-9;
     constexpr double frameWeightOffset = 0.25; // keeps quiet reference frames in the mel mean

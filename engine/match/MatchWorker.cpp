@@ -11,7 +11,6 @@ namespace qmx
 {
 namespace
 {
-    constexpr double renderRate = 44100.0;
     constexpr float silentRenderPeak = 0.000001f;
     constexpr int tailWindow = 4410; // 0.1 s before the release
     constexpr float quietBeforeRelease = 0.0001f;
@@ -32,7 +31,7 @@ MatchWorker::MatchWorker()
 
 float MatchWorker::evaluateSegment (const Patch& patch, int note, AnalyserBank& bank, float segmentTargetTail)
 {
-    voice.render (patch, note, renderLeft.data(), renderRight.data(), matchLength, releaseAt, renderRate);
+    voice.render (patch, note, renderLeft.data(), renderRight.data(), matchLength, releaseAt, analysisRate);
 
     // A NaN or infinite sample makes the peak infinite: such a render scores like a silent one.
     const float peak = stereoPeak (renderLeft.data(), renderRight.data(), matchLength);

@@ -15,6 +15,24 @@
 
 namespace qmx
 {
+// expm1 (r) for |r| <= ln2 / 2: the Taylor series of expm1 (r) / r to 1 / 10! in Horner form, times r.
+// T is a double or a vector of doubles; every lane takes the same steps, so the bits are the same.
+template <typename T>
+[[gnu::always_inline]] inline T expm1Reduced (T r)
+{
+    T p = T {} + 2.755731922398589e-07;
+    p = p * r + 2.7557319223985893e-06;
+    p = p * r + 2.48015873015873e-05;
+    p = p * r + 0.0001984126984126984;
+    p = p * r + 0.001388888888888889;
+    p = p * r + 0.008333333333333333;
+    p = p * r + 0.041666666666666664;
+    p = p * r + 0.16666666666666666;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    return p * r;
+}
+
 [[gnu::always_inline]] inline float fastTanh (float x)
 {
     constexpr float saturated = 10.0f; // tanh (10) rounds to 1 in float, and so does every larger value
@@ -29,17 +47,7 @@ namespace qmx
     const double shifted = y * invLn2 + shifter;
     const double k = shifted - shifter;
     const double r = y - k * ln2;
-    double p = 2.755731922398589e-07; // 1 / 10!  ... Taylor series of expm1 (r) / r, Horner form
-    p = p * r + 2.7557319223985893e-06;
-    p = p * r + 2.48015873015873e-05;
-    p = p * r + 0.0001984126984126984;
-    p = p * r + 0.001388888888888889;
-    p = p * r + 0.008333333333333333;
-    p = p * r + 0.041666666666666664;
-    p = p * r + 0.16666666666666666;
-    p = p * r + 0.5;
-    p = p * r + 1.0;
-    const double em = p * r;
+    const double em = expm1Reduced (r);
     const int64_t ki = std::bit_cast<int64_t> (shifted) - std::bit_cast<int64_t> (shifter);
     const double scale = std::bit_cast<double> ((ki + 1023) << 52); // 2^k, k in 0 .. 29
     const double e = scale * em + (scale - 1.0);
@@ -74,18 +82,7 @@ namespace qmx
     const Double4 shifted = y * invLn2 + shifter;
     const Double4 k = shifted - shifter;
     const Double4 r = y - k * ln2;
-    constexpr double lastTerm = 2.755731922398589e-07;
-    Double4 p = { lastTerm, lastTerm, lastTerm, lastTerm };
-    p = p * r + 2.7557319223985893e-06;
-    p = p * r + 2.48015873015873e-05;
-    p = p * r + 0.0001984126984126984;
-    p = p * r + 0.001388888888888889;
-    p = p * r + 0.008333333333333333;
-    p = p * r + 0.041666666666666664;
-    p = p * r + 0.16666666666666666;
-    p = p * r + 0.5;
-    p = p * r + 1.0;
-    const Double4 em = p * r;
+    const Double4 em = expm1Reduced (r);
     const Long4 ki = as.template operator()<Long4> (shifted) - std::bit_cast<int64_t> (shifter);
     const Double4 scale = as.template operator()<Double4> ((ki + 1023) << 52);
     const Double4 e = scale * em + (scale - 1.0);

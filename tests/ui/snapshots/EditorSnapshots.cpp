@@ -282,10 +282,13 @@ int main (int argc, char** argv)
             checkSampleTrace (traced, mel);
         }
 
-        // The window as most people first see it.
-        editor.setUiScale (75);
-        pump (100);
-        save (snapshot (editor), folder.getChildFile ("synth_75.png"));
+        // The window as most people first see it, and at its largest.
+        for (int scale : { 75, 150 })
+        {
+            editor.setUiScale (scale);
+            pump (100);
+            save (snapshot (editor), folder.getChildFile ("synth_" + juce::String (scale) + ".png"));
+        }
     }
     {
         TessarinProcessor empty;

@@ -114,6 +114,124 @@ int32_t midiNoteOfFrequency (float hz)
     return (int32_t) std::clamp (std::lround (note), (long) lowestNote, (long) highestNote);
 }
 
+namespace
+{
+    // Where the loudest stretch of analysisLength samples starts, among those starting in the first
+    // searchSpan seconds; -1 when even that one is silent.
+    int32_t loudestStretch (const float* x, int32_t lastStart)
+    {
+        int32_t c = 0;
+        double bestEnergy = -1.0;
+        for (int32_t o = 0; o <= lastStart; o += stretchStep)
+        {
+            double energy = 0.0;
+            for (int32_t k = 0; k < analysisLength / energyStride; ++k)
+            {
+                const double v = x[o + energyStride * k];
+                energy += v * v;
+            }
+            if (energy > bestEnergy)
+            {
+                bestEnergy = energy;
+                c = o;
+            }
+        }
+        return bestEnergy > silentEnergy ? c : -1;
+    }
+
+    // The difference function at every lag from shortest to longest, normalised by its cumulative
+    // mean; lags below shortest read 1.
+    std::vector<double> normalisedDifference (const float* a, int32_t shortest, int32_t longest)
+    {
+        std::vector<double> normalised ((size_t) longest + 1, 1.0);
+        double running = 0.0;
+        for (int32_t lag = shortest; lag <= longest; ++lag)
+        {
+            const float* b = a + lag;
+            double even = 0.0, odd = 0.0;
+            for (int32_t j = 0; j < analysisLength; j += 2)
+            {
+                const double d0 = (double) a[j] - (double) b[j];
+                const double d1 = (double) a[j + 1] - (double) b[j + 1];
+                even += d0 * d0;
+                odd += d1 * d1;
+            }
+            const double d = even + odd;
+            running += d;
+            normalised[(size_t) lag] = (double) (lag - shortest + 1) * d / std::max (running, 1e-12);
+        }
+        return normalised;
+    }
+
+    // The first dip below the threshold, followed down to its bottom; else the global minimum.
+    int32_t bestLag (const std::vector<double>& normalised, int32_t shortest, int32_t longest)
+    {
+        for (int32_t l = shortest + 1; l < longest; ++l)
+        {
+            const double v = normalised[(size_t) l];
+            if (v < dipThreshold || std::isnan (v))
+            {
+                int32_t lag = l;
+                while (lag + 1 < longest && normalised[(size_t) lag + 1] < normalised[(size_t) lag])
+                    ++lag;
+                return lag;
+            }
+        }
+        int32_t lag = shortest;
+        for (int32_t l = shortest + 1; l <= longest; ++l)
+            if (normalised[(size_t) l] < normalised[(size_t) lag])
+                lag = l;
+        return lag;
+    }
+
+    // The lag between samples, from a parabola through the lag and its neighbours.
+    double refinedLag (const std::vector<double>& normalised, int32_t lag, int32_t shortest, int32_t longest)
+    {
+        if (lag <= shortest || lag >= longest)
+            return lag;
+        const double before = normalised[(size_t) lag - 1];
+        const double after = normalised[(size_t) lag + 1];
+        const double u = 2.0 * normalised[(size_t) lag] - before - after;
+        return std::abs (2.0 * u) > 1e-12 ? lag + (after - before) / (2.0 * u) : lag;
+    }
+
+    // The average magnitude spectrum of up to spectralFrames frames from `start` on.
+    std::vector<float> averageSpectrum (const float* x, int32_t count, int32_t start)
+    {
+        const SharedSpectrum& sp = sharedSpectrum();
+        std::vector<float> re ((size_t) analysisLength), im ((size_t) analysisLength);
+        std::vector<float> magnitudes ((size_t) spectrumBins), average ((size_t) spectrumBins, 0.0f);
+        int32_t framesUsed = 0;
+        for (int32_t frame = 0; frame < spectralFrames; ++frame)
+        {
+            const int64_t from = (int64_t) start + (int64_t) frame * spectralHop;
+            if (from + analysisLength > count)
+                continue;
+            frameMagnitudes (sp, x + from, re, im, magnitudes);
+            for (int32_t k = 0; k < spectrumBins; ++k)
+                average[(size_t) k] += magnitudes[(size_t) k];
+            ++framesUsed;
+        }
+        for (float& v : average)
+            v /= (float) framesUsed;
+        return average;
+    }
+
+    // Moves f down, then up, by octaves while the spectrum's half harmonics say it is off by one.
+    double octaveChecked (double f, const std::vector<float>& average, double binHz)
+    {
+        for (int step = 0; step < maxOctaveSteps && f / 2.0 >= lowestFundamental
+                           && halfHarmonicRatio (average, binHz, f) > octaveDownRatio;
+             ++step)
+            f /= 2.0;
+        for (int step = 0; step < maxOctaveSteps && 2.0 * f <= highestDoubled
+                           && halfHarmonicRatio (average, binHz, 2.0 * f) < octaveUpRatio;
+             ++step)
+            f *= 2.0;
+        return f;
+    }
+} // namespace
+
 float estimatePitch (const float* x, int32_t count, double sr, float& confidence)
 {
     confidence = 0.0f;
@@ -122,111 +240,17 @@ float estimatePitch (const float* x, int32_t count, double sr, float& confidence
     if (x == nullptr || shortest < 1 || longest <= shortest + 1 || count < longest + analysisLength)
         return 0.0f;
 
-    // 1. The loudest stretch of 8192 samples among those starting in the first 0.6 s.
-    const int32_t lastStart = std::min ((int32_t) (sr * searchSpan), count - longest - analysisLength);
-    int32_t c = 0;
-    double bestEnergy = -1.0;
-    for (int32_t o = 0; o <= lastStart; o += stretchStep)
-    {
-        double energy = 0.0;
-        for (int32_t k = 0; k < analysisLength / energyStride; ++k)
-        {
-            const double v = x[o + energyStride * k];
-            energy += v * v;
-        }
-        if (energy > bestEnergy)
-        {
-            bestEnergy = energy;
-            c = o;
-        }
-    }
-    if (! (bestEnergy > silentEnergy))
+    const int32_t c = loudestStretch (x, std::min ((int32_t) (sr * searchSpan), count - longest - analysisLength));
+    if (c < 0)
         return 0.0f;
 
-    // 2. Difference function and its cumulative-mean normalisation.
-    std::vector<double> normalised ((size_t) longest + 1, 1.0);
-    const float* a = x + c;
-    double running = 0.0;
-    for (int32_t lag = shortest; lag <= longest; ++lag)
-    {
-        const float* b = a + lag;
-        double even = 0.0, odd = 0.0;
-        for (int32_t j = 0; j < analysisLength; j += 2)
-        {
-            const double d0 = (double) a[j] - (double) b[j];
-            const double d1 = (double) a[j + 1] - (double) b[j + 1];
-            even += d0 * d0;
-            odd += d1 * d1;
-        }
-        const double d = even + odd;
-        running += d;
-        normalised[(size_t) lag] = (double) (lag - shortest + 1) * d / std::max (running, 1e-12);
-    }
-
-    // 3. The first dip below the threshold, followed down to its bottom; else the global minimum.
-    int32_t lag = -1;
-    for (int32_t l = shortest + 1; l < longest; ++l)
-    {
-        const double v = normalised[(size_t) l];
-        if (v < dipThreshold || std::isnan (v))
-        {
-            lag = l;
-            while (lag + 1 < longest && normalised[(size_t) lag + 1] < normalised[(size_t) lag])
-                ++lag;
-            break;
-        }
-    }
-    if (lag < 0)
-    {
-        lag = shortest;
-        for (int32_t l = shortest + 1; l <= longest; ++l)
-            if (normalised[(size_t) l] < normalised[(size_t) lag])
-                lag = l;
-    }
-
-    // 4. Parabolic refinement of the lag.
-    double refined = lag;
-    if (lag > shortest && lag < longest)
-    {
-        const double before = normalised[(size_t) lag - 1];
-        const double after = normalised[(size_t) lag + 1];
-        const double u = 2.0 * normalised[(size_t) lag] - before - after;
-        if (std::abs (2.0 * u) > 1e-12)
-            refined = lag + (after - before) / (2.0 * u);
-    }
+    const std::vector<double> normalised = normalisedDifference (x + c, shortest, longest);
+    const int32_t lag = bestLag (normalised, shortest, longest);
+    const double refined = refinedLag (normalised, lag, shortest, longest);
     confidence = (float) std::clamp (1.0 - normalised[(size_t) lag], 0.0, 1.0);
     if (std::isnan (confidence))
         confidence = 0.0f;
-    double f = sr / refined;
 
-    // 5. Spectral octave check on up to three frames from the loudest stretch on.
-    const SharedSpectrum& sp = sharedSpectrum();
-    std::vector<float> re ((size_t) analysisLength), im ((size_t) analysisLength);
-    std::vector<float> magnitudes ((size_t) spectrumBins), average ((size_t) spectrumBins, 0.0f);
-    int32_t framesUsed = 0;
-    for (int32_t frame = 0; frame < spectralFrames; ++frame)
-    {
-        const int64_t start = (int64_t) c + (int64_t) frame * spectralHop;
-        if (start + analysisLength > count)
-            continue;
-        frameMagnitudes (sp, x + start, re, im, magnitudes);
-        for (int32_t k = 0; k < spectrumBins; ++k)
-            average[(size_t) k] += magnitudes[(size_t) k];
-        ++framesUsed;
-    }
-    for (float& v : average)
-        v /= (float) framesUsed;
-    const double binHz = sr / analysisLength;
-
-    for (int step = 0; step < maxOctaveSteps && f / 2.0 >= lowestFundamental
-                       && halfHarmonicRatio (average, binHz, f) > octaveDownRatio;
-         ++step)
-        f /= 2.0;
-    for (int step = 0; step < maxOctaveSteps && 2.0 * f <= highestDoubled
-                       && halfHarmonicRatio (average, binHz, 2.0 * f) < octaveUpRatio;
-         ++step)
-        f *= 2.0;
-
-    return (float) f;
+    return (float) octaveChecked (sr / refined, averageSpectrum (x, count, c), sr / analysisLength);
 }
 } // namespace qmx

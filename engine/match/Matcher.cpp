@@ -272,66 +272,132 @@ CmaSearchResult cmaSearch (MatchWorkers& workers,
     return cmaSearch (start, sigma, budget, seed, evaluatePopulation, progress);
 }
 
+namespace
+{
+    // The source's mid channel, brought to the level every render is compared at.
+    std::vector<float> levelledTarget (const float* left, const float* right)
+    {
+        std::vector<float> target ((size_t) matchLength);
+        float peak = 0.0f;
+        for (size_t i = 0; i < target.size(); ++i)
+        {
+            target[i] = (left[i] + right[i]) * 0.5f;
+            peak = std::max (peak, std::fabs (target[i]));
+        }
+        if (peak > silentTargetPeak)
+        {
+            const float gain = sourcePeakLevel / peak;
+            for (auto& t : target)
+                t *= gain;
+        }
+        return target;
+    }
+
+    // The second note's mid channel, empty when the options carry none.
+    std::vector<float> secondTarget (const MatchOptions& options)
+    {
+        std::vector<float> second;
+        if (options.secondLeft == nullptr || options.secondRight == nullptr || options.secondOffset == 0)
+            return second;
+        second.resize ((size_t) matchLength);
+        for (size_t i = 0; i < second.size(); ++i)
+            second[i] = (options.secondLeft[i] + options.secondRight[i]) * 0.5f;
+        return second;
+    }
+
+    MatchWorkers makeWorkers (const MatchOptions& options, const std::vector<float>& target, const std::vector<float>& second)
+    {
+        int workerCount = options.threads;
+        if (workerCount < 1)
+            workerCount = std::max ((int) std::thread::hardware_concurrency() - 1, 1);
+        const float targetTail = tailRatio (target.data(), matchLength, options.releaseAt);
+
+        MatchWorkers workers;
+        workers.reserve ((size_t) workerCount);
+        for (int w = 0; w < workerCount; ++w)
+        {
+            auto worker = std::make_unique<MatchWorker>();
+            // The first worker analyses the references; the others copy its banks (the same bits) rather
+            // than analysing them again one after the other.
+            if (w == 0)
+                worker->mainBank.setReference (target.data(), matchLength);
+            else
+                worker->mainBank = workers[0]->mainBank;
+            worker->targetTail = targetTail;
+            worker->tailWeight = options.tailWeight;
+            if (! second.empty())
+            {
+                if (w == 0)
+                    worker->secondBank.setReference (second.data(), matchLength);
+                else
+                    worker->secondBank = workers[0]->secondBank;
+                worker->secondOffset = options.secondOffset;
+                worker->hasSecond = true;
+                worker->secondTargetTail = targetTail;
+            }
+            worker->releaseAt = options.releaseAt;
+            workers.push_back (std::move (worker));
+        }
+        return workers;
+    }
+
+    // With two or more filter candidates, the first is tried in place of the start's filter type and
+    // the discrete pass settles the rest.
+    void tryFilterCandidates (Refinement& r, const std::vector<int32_t>& filterCandidates)
+    {
+        if (filterCandidates.size() < 2)
+            return;
+        const int32_t last = discreteParams[static_cast<size_t> (DParam::filter_type)].count - 1;
+        r.current[DParam::filter_type] = std::clamp (filterCandidates[0], 0, last);
+        r.best = r.workers[0]->evaluate (r.current, r.note);
+        r.evaluations += 1;
+        r.runDiscretePass();
+    }
+
+    // Three CMA-ES stages of shrinking step size; between them the other octaves and the discrete
+    // classes get their turn. Returns whether the note moved.
+    bool runStages (Refinement& r, float startSigma)
+    {
+        bool noteChanged = false;
+        r.runStage (std::max (startSigma, firstStageMinSigma), firstStageShare, firstStageSeed);
+
+        if (! r.cancelled)
+        {
+            noteChanged = r.notePass();
+            if (! r.cancelled)
+                r.runDiscretePass();
+        }
+
+        r.runStage (noteChanged ? secondStageSigmaAfterNoteChange : secondStageSigma, secondStageShare, secondStageSeed);
+
+        if (! r.cancelled)
+            r.runDiscretePass();
+
+        r.runStage (thirdStageSigma, thirdStageShare, thirdStageSeed);
+        return noteChanged;
+    }
+
+    // The tidied patch replaces the result when it costs little more.
+    void keepTidiedIfCloseEnough (Refinement& r)
+    {
+        const Patch cleaned = tidied (r.current);
+        const float cleanedLoss = r.workers[0]->evaluate (cleaned, r.note);
+        if (cleanedLoss <= cleanupTolerance * r.best + cleanupSlack)
+        {
+            r.current = cleaned;
+            r.best = cleanedLoss;
+        }
+    }
+} // namespace
+
 MatchResult Matcher::refine (const float* left, const float* right, const Patch& start, int note, const MatchOptions& options) const
 {
     MatchResult result;
     result.patch = start;
     result.midiNote = note;
 
-    std::vector<float> target ((size_t) matchLength);
-    float peak = 0.0f;
-    for (size_t i = 0; i < target.size(); ++i)
-    {
-        target[i] = (left[i] + right[i]) * 0.5f;
-        peak = std::max (peak, std::fabs (target[i]));
-    }
-    if (peak > silentTargetPeak)
-    {
-        const float gain = sourcePeakLevel / peak;
-        for (auto& t : target)
-            t *= gain;
-    }
-    const float targetTail = tailRatio (target.data(), matchLength, options.releaseAt);
-
     Refinement r (options);
-    int workerCount = options.threads;
-    if (workerCount < 1)
-        workerCount = std::max ((int) std::thread::hardware_concurrency() - 1, 1);
-
-    const bool useSecond = options.secondLeft != nullptr && options.secondRight != nullptr && options.secondOffset != 0;
-    std::vector<float> second;
-    if (useSecond)
-    {
-        second.resize ((size_t) matchLength);
-        for (size_t i = 0; i < second.size(); ++i)
-            second[i] = (options.secondLeft[i] + options.secondRight[i]) * 0.5f;
-    }
-
-    r.workers.reserve ((size_t) workerCount);
-    for (int w = 0; w < workerCount; ++w)
-    {
-        auto worker = std::make_unique<MatchWorker>();
-        // The first worker analyses the references; the others copy its banks (the same bits) rather
-        // than analysing them again one after the other.
-        if (w == 0)
-            worker->mainBank.setReference (target.data(), matchLength);
-        else
-            worker->mainBank = r.workers[0]->mainBank;
-        worker->targetTail = targetTail;
-        worker->tailWeight = options.tailWeight;
-        if (useSecond)
-        {
-            if (w == 0)
-                worker->secondBank.setReference (second.data(), matchLength);
-            else
-                worker->secondBank = r.workers[0]->secondBank;
-            worker->secondOffset = options.secondOffset;
-            worker->hasSecond = true;
-            worker->secondTargetTail = targetTail;
-        }
-        worker->releaseAt = options.releaseAt;
-        r.workers.push_back (std::move (worker));
-    }
+    r.workers = makeWorkers (options, levelledTarget (left, right), secondTarget (options));
     for (int d = 0; d < numDiscrete; ++d)
         r.discreteLocks[(size_t) d] = options.locks[(size_t) (numContinuous + d)];
 
@@ -349,40 +415,10 @@ MatchResult Matcher::refine (const float* left, const float* right, const Patch&
     result.midiNote = r.note;
 
     r.budgetBase = std::max (minBudget, options.budget);
-
-    if (filterCandidates.size() >= 2)
-    {
-        const int32_t last = discreteParams[static_cast<size_t> (DParam::filter_type)].count - 1;
-        r.current[DParam::filter_type] = std::clamp (filterCandidates[0], 0, last);
-        r.best = r.workers[0]->evaluate (r.current, r.note);
-        r.evaluations += 1;
-        r.runDiscretePass();
-    }
-
-    r.runStage (std::max (options.sigma, firstStageMinSigma), firstStageShare, firstStageSeed);
-
-    if (! r.cancelled)
-    {
-        if (r.notePass())
-            result.noteChanged = true;
-        if (! r.cancelled)
-            r.runDiscretePass();
-    }
-
-    r.runStage (result.noteChanged ? secondStageSigmaAfterNoteChange : secondStageSigma, secondStageShare, secondStageSeed);
-
-    if (! r.cancelled)
-        r.runDiscretePass();
-
-    r.runStage (thirdStageSigma, thirdStageShare, thirdStageSeed);
-
-    const Patch cleaned = tidied (r.current);
-    const float cleanedLoss = r.workers[0]->evaluate (cleaned, r.note);
-    if (cleanedLoss <= cleanupTolerance * r.best + cleanupSlack)
-    {
-        r.current = cleaned;
-        r.best = cleanedLoss;
-    }
+    tryFilterCandidates (r, filterCandidates);
+    if (runStages (r, options.sigma))
+        result.noteChanged = true;
+    keepTidiedIfCloseEnough (r);
 
     result.patch = r.current;
     result.midiNote = r.note;

@@ -66,118 +66,116 @@ bool isValidProgram (const SpectralProgram& program)
     return true;
 }
 
-std::shared_ptr<const SpectralProgram> buildSpectralProgram (const float* left, const float* right, int length,
-                                                             int rootNote, const std::function<bool()>& cancelled)
+namespace
 {
     using P = SpectralProgram;
-    if (left == nullptr || right == nullptr || length < 1 || length > P::maxLength)
-        return nullptr;
 
-    auto program = std::make_shared<P>();
-    program->rootNote = std::clamp (rootNote, 0, 127);
-    program->sampleRate = P::programRate;
-    program->length = length;
-    program->frames.reserve ((size_t) P::frameCountFor (length));
-
-    Fft fft (fftSize);
-    std::vector<float> window (fftSize);
-    hannWindow (window.data(), fftSize);
-    float windowSum = 0.0f;
-    for (float w : window)
-        windowSum += w;
-
-    std::vector<float> x (fftSize);
-    std::vector<float> reL (halfFft + 1), imL (halfFft + 1), reR (halfFft + 1), imR (halfFft + 1);
-    std::vector<float> magnitude (halfFft + 1);
-    std::vector<int> peaks;
-    peaks.reserve (halfFft);
-
-    P::Frame previous {};
-    for (int centre = 0; centre < length + P::hop; centre += P::hop)
+    // The transforms of one frame of both channels and their joint magnitude, with the buffers they
+    // reuse from frame to frame.
+    struct FrameSpectrum
     {
-        if (cancelled && cancelled())
-            return nullptr;
+        Fft fft { fftSize };
+        std::vector<float> window = std::vector<float> (fftSize);
+        float windowSum = 0.0f;
+        std::vector<float> x = std::vector<float> (fftSize);
+        std::vector<float> reL = std::vector<float> (halfFft + 1), imL = std::vector<float> (halfFft + 1);
+        std::vector<float> reR = std::vector<float> (halfFft + 1), imR = std::vector<float> (halfFft + 1);
+        std::vector<float> magnitude = std::vector<float> (halfFft + 1);
+        std::vector<int> peaks;
 
-        loadFrame (left, length, centre, window, x);
-        fft.forward (x.data(), windowSum, reL.data(), imL.data());
-        loadFrame (right, length, centre, window, x);
-        fft.forward (x.data(), windowSum, reR.data(), imR.data());
-
-        for (int k = 0; k <= halfFft; ++k)
-            magnitude[(size_t) k] = std::sqrt (reL[(size_t) k] * reL[(size_t) k] + imL[(size_t) k] * imL[(size_t) k]
-                                               + reR[(size_t) k] * reR[(size_t) k] + imR[(size_t) k] * imR[(size_t) k]);
-
-        peaks.clear();
-        for (int k = 2; k <= halfFft - 2; ++k)
+        FrameSpectrum()
         {
-            const float m = magnitude[(size_t) k];
-            if (m > peakFloor && magnitude[(size_t) k - 1] < m && ! (m < magnitude[(size_t) k + 1]))
-                peaks.push_back (k);
+            hannWindow (window.data(), fftSize);
+            for (float w : window)
+                windowSum += w;
+            peaks.reserve (halfFft);
         }
-        std::stable_sort (peaks.begin(), peaks.end(),
-                          [&] (int a, int b) { return magnitude[(size_t) a] > magnitude[(size_t) b]; });
-        if (peaks.size() > (size_t) P::numPartials)
-            peaks.resize ((size_t) P::numPartials);
 
-        P::Frame next {};
-        std::array<bool, P::numPartials> taken {};
-
-        for (const int k : peaks)
+        void analyse (const float* left, const float* right, int length, int centre)
         {
-            // Parabolic interpolation of the log magnitude around the peak bin.
-            const float a = std::log (std::max (magnitude[(size_t) k - 1], logFloor));
-            const float g = std::log (std::max (magnitude[(size_t) k + 1], logFloor));
-            const float b2 = std::log (magnitude[(size_t) k] * magnitude[(size_t) k]);
+            loadFrame (left, length, centre, window, x);
+            fft.forward (x.data(), windowSum, reL.data(), imL.data());
+            loadFrame (right, length, centre, window, x);
+            fft.forward (x.data(), windowSum, reR.data(), imR.data());
+            for (size_t k = 0; k <= (size_t) halfFft; ++k)
+                magnitude[k] = std::sqrt (reL[k] * reL[k] + imL[k] * imL[k] + reR[k] * reR[k] + imR[k] * imR[k]);
+        }
+
+        // The local maxima above the floor, loudest first, at most one per partial slot.
+        const std::vector<int>& strongestPeaks()
+        {
+            peaks.clear();
+            for (int k = 2; k <= halfFft - 2; ++k)
+            {
+                const float m = magnitude[(size_t) k];
+                if (m > peakFloor && magnitude[(size_t) k - 1] < m && ! (m < magnitude[(size_t) k + 1]))
+                    peaks.push_back (k);
+            }
+            std::stable_sort (peaks.begin(), peaks.end(),
+                              [&] (int a, int b) { return magnitude[(size_t) a] > magnitude[(size_t) b]; });
+            if (peaks.size() > (size_t) P::numPartials)
+                peaks.resize ((size_t) P::numPartials);
+            return peaks;
+        }
+
+        // The partial at peak bin k: frequency and amplitudes from a parabola through the log
+        // magnitudes around it, phases at the frame's centre.
+        P::Partial partialAt (int k) const
+        {
+            const size_t i = (size_t) k;
+            const float a = std::log (std::max (magnitude[i - 1], logFloor));
+            const float g = std::log (std::max (magnitude[i + 1], logFloor));
+            const float b2 = std::log (magnitude[i] * magnitude[i]);
             float d = (a - g) * (0.5f / (a - b2 + g));
             d = std::isnan (d) ? -0.5f : std::clamp (d, -0.5f, 0.5f);
 
             P::Partial partial;
             partial.freqHz = ((float) k + d) * binHz;
             const float w = std::exp ((a - g) * -0.25f * d);
-            partial.ampL = w * std::sqrt (reL[(size_t) k] * reL[(size_t) k] + imL[(size_t) k] * imL[(size_t) k]);
-            partial.ampR = w * std::sqrt (reR[(size_t) k] * reR[(size_t) k] + imR[(size_t) k] * imR[(size_t) k]);
+            partial.ampL = w * std::sqrt (reL[i] * reL[i] + imL[i] * imL[i]);
+            partial.ampR = w * std::sqrt (reR[i] * reR[i] + imR[i] * imR[i]);
             // k / 2 cycles move the phase from the frame's first sample to its centre.
-            const double qL = (double) k * 0.5 + std::atan2 ((double) imL[(size_t) k], (double) reL[(size_t) k]) * inverseTwoPi;
-            const double qR = (double) k * 0.5 + std::atan2 ((double) imR[(size_t) k], (double) reR[(size_t) k]) * inverseTwoPi;
+            const double qL = (double) k * 0.5 + std::atan2 ((double) imL[i], (double) reL[i]) * inverseTwoPi;
+            const double qR = (double) k * 0.5 + std::atan2 ((double) imR[i], (double) reR[i]) * inverseTwoPi;
             partial.phaseL = (float) wrapToHalfCycle (qL);
             partial.phaseR = (float) wrapToHalfCycle (qR);
-
-            // Continue the nearest track of the previous frame; else reuse a silent slot; else any free one.
-            int slot = -1;
-            float bestDistance = 0.0f;
-            for (int s = 0; s < P::numPartials; ++s)
-            {
-                if (taken[(size_t) s] || ! (previous.partials[(size_t) s].freqHz > 0.0f))
-                    continue;
-                const float distance = std::abs (previous.partials[(size_t) s].freqHz - partial.freqHz);
-                if (slot < 0 || distance < bestDistance)
-                {
-                    slot = s;
-                    bestDistance = distance;
-                }
-            }
-            if (slot >= 0 && ! (bestDistance < std::max (trackRelativeDistance * partial.freqHz, trackMinimumDistanceHz)))
-                slot = -1;
-            if (slot < 0)
-                for (int s = 0; s < P::numPartials; ++s)
-                    if (! taken[(size_t) s] && previous.partials[(size_t) s].ampL + previous.partials[(size_t) s].ampR == 0.0f)
-                    {
-                        slot = s;
-                        break;
-                    }
-            if (slot < 0)
-                for (int s = 0; s < P::numPartials; ++s)
-                    if (! taken[(size_t) s])
-                    {
-                        slot = s;
-                        break;
-                    }
-
-            next.partials[(size_t) slot] = partial;
-            taken[(size_t) slot] = true;
+            return partial;
         }
+    };
 
-        // Slots without a peak stay silent but keep their frequency and advance their phases by one hop.
+    using Taken = std::array<bool, P::numPartials>;
+
+    // The slot a partial goes to: the nearest track of the previous frame if it is near enough; else
+    // a slot that was silent; else any free one.
+    int trackSlot (const P::Frame& previous, const Taken& taken, const P::Partial& partial)
+    {
+        int slot = -1;
+        float bestDistance = 0.0f;
+        for (int s = 0; s < P::numPartials; ++s)
+        {
+            if (taken[(size_t) s] || ! (previous.partials[(size_t) s].freqHz > 0.0f))
+                continue;
+            const float distance = std::abs (previous.partials[(size_t) s].freqHz - partial.freqHz);
+            if (slot < 0 || distance < bestDistance)
+            {
+                slot = s;
+                bestDistance = distance;
+            }
+        }
+        if (slot >= 0 && bestDistance < std::max (trackRelativeDistance * partial.freqHz, trackMinimumDistanceHz))
+            return slot;
+        for (int s = 0; s < P::numPartials; ++s)
+            if (! taken[(size_t) s] && previous.partials[(size_t) s].ampL + previous.partials[(size_t) s].ampR == 0.0f)
+                return s;
+        for (int s = 0; s < P::numPartials; ++s)
+            if (! taken[(size_t) s])
+                return s;
+        return -1;
+    }
+
+    // Slots without a peak stay silent but keep their frequency and advance their phases by one hop.
+    void carryUntakenSlots (const P::Frame& previous, const Taken& taken, P::Frame& next)
+    {
         for (int s = 0; s < P::numPartials; ++s)
         {
             if (taken[(size_t) s])
@@ -191,6 +189,39 @@ std::shared_ptr<const SpectralProgram> buildSpectralProgram (const float* left, 
             after.phaseL = (float) wrapToHalfCycle ((double) before.phaseL + advance);
             after.phaseR = (float) wrapToHalfCycle ((double) before.phaseR + advance);
         }
+    }
+} // namespace
+
+std::shared_ptr<const SpectralProgram> buildSpectralProgram (const float* left, const float* right, int length,
+                                                             int rootNote, const std::function<bool()>& cancelled)
+{
+    if (left == nullptr || right == nullptr || length < 1 || length > P::maxLength)
+        return nullptr;
+
+    auto program = std::make_shared<P>();
+    program->rootNote = std::clamp (rootNote, 0, 127);
+    program->sampleRate = P::programRate;
+    program->length = length;
+    program->frames.reserve ((size_t) P::frameCountFor (length));
+
+    FrameSpectrum spectrum;
+    P::Frame previous {};
+    for (int centre = 0; centre < length + P::hop; centre += P::hop)
+    {
+        if (cancelled && cancelled())
+            return nullptr;
+
+        spectrum.analyse (left, right, length, centre);
+        P::Frame next {};
+        Taken taken {};
+        for (const int k : spectrum.strongestPeaks())
+        {
+            const P::Partial partial = spectrum.partialAt (k);
+            const int slot = trackSlot (previous, taken, partial);
+            next.partials[(size_t) slot] = partial;
+            taken[(size_t) slot] = true;
+        }
+        carryUntakenSlots (previous, taken, next);
 
         program->frames.push_back (next);
         previous = next;

@@ -31,47 +31,6 @@ namespace
     constexpr float centreDistance = 0.02f; // filter envelope depth this close to 0.5 (0 st) is off
 
     // Switches off what makes no sound, so the patch reads as what it plays.
-    Patch tidied (Patch p)
-    {
-        auto& c = p.continuous;
-        if (c[cp::oscB_level] <= 0.0f && (c[cp::fm_amount] <= 0.0f || c[cp::oscA_level] <= 0.0f))
-        {
-            p[DParam::oscB_semi] = 4; // 0 semitones
-            c[cp::oscB_fine] = 0.5f;
-            c[cp::oscB_shape] = 0.0f;
-            c[cp::fm_amount] = 0.0f;
-            p[DParam::oscB_table] = 0;
-            p[DParam::hard_sync] = 0;
-        }
-        if (c[cp::oscA_uni_detune] <= 0.0f)
-        {
-            p[DParam::oscA_uni_voices] = 0;
-            c[cp::oscA_uni_spread] = 0.5f;
-        }
-        if (c[cp::sub_level] <= 0.0f)
-        {
-            p[DParam::sub_shape] = 0;
-            p[DParam::sub_octave] = 0;
-        }
-        if (c[cp::noise_level] <= 0.0f)
-            c[cp::noise_color] = 1.0f;
-        if (c[cp::lfo_to_pitch] <= 0.0f && c[cp::lfo_to_cutoff] <= 0.0f && c[cp::lfo_to_amp] <= 0.0f
-            && c[cp::lfo_to_table] <= 0.0f)
-        {
-            c[cp::lfo_rate] = 0.45f;
-            p[DParam::lfo_shape] = 0;
-        }
-        if (c[cp::fm_amount] <= 0.0f)
-            c[cp::fm_amount] = 0.0f;
-        if (std::fabs (c[cp::feg_depth] - 0.5f) < 0.0001f)
-        {
-            c[cp::feg_a] = 0.0f;
-            c[cp::feg_d] = 0.4f;
-            c[cp::feg_s] = 0.5f;
-            c[cp::feg_r] = 0.3f;
-        }
-        return p;
-    }
 
     // The working state of one refinement.
     struct Refinement
@@ -272,6 +231,53 @@ CmaSearchResult cmaSearch (MatchWorkers& workers,
     return cmaSearch (start, sigma, budget, seed, evaluatePopulation, progress);
 }
 
+Patch tidiedPatch (Patch p)
+{
+    auto& c = p.continuous;
+    if (c[cp::oscB_level] <= 0.0f && (c[cp::fm_amount] <= 0.0f || c[cp::oscA_level] <= 0.0f))
+    {
+        p[DParam::oscB_semi] = 4; // 0 semitones
+        c[cp::oscB_fine] = 0.5f;
+        c[cp::oscB_shape] = 0.0f;
+        c[cp::fm_amount] = 0.0f;
+        p[DParam::oscB_table] = 0;
+        p[DParam::hard_sync] = 0;
+    }
+    if (c[cp::oscA_uni_detune] <= 0.0f)
+    {
+        p[DParam::oscA_uni_voices] = 0;
+        c[cp::oscA_uni_spread] = 0.5f;
+    }
+    if (c[cp::sub_level] <= 0.0f)
+    {
+        p[DParam::sub_shape] = 0;
+        p[DParam::sub_octave] = 0;
+    }
+    if (c[cp::noise_level] <= 0.0f)
+        c[cp::noise_color] = 1.0f;
+    if (c[cp::lfo_to_pitch] <= 0.0f && c[cp::lfo_to_cutoff] <= 0.0f && c[cp::lfo_to_amp] <= 0.0f
+        && c[cp::lfo_to_table] <= 0.0f)
+    {
+        c[cp::lfo_rate] = 0.45f;
+        p[DParam::lfo_shape] = 0;
+    }
+    if (c[cp::fm_amount] <= 0.0f)
+        c[cp::fm_amount] = 0.0f;
+    if (std::fabs (c[cp::feg_depth] - 0.5f) < 0.0001f)
+    {
+        c[cp::feg_a] = 0.0f;
+        c[cp::feg_d] = 0.4f;
+        c[cp::feg_s] = 0.5f;
+        c[cp::feg_r] = 0.3f;
+    }
+    return p;
+}
+
+bool keepsTidied (float tidiedLoss, float bestLoss)
+{
+    return tidiedLoss <= cleanupTolerance * bestLoss + cleanupSlack;
+}
+
 namespace
 {
     // The source's mid channel, brought to the level every render is compared at.
@@ -380,9 +386,9 @@ namespace
     // The tidied patch replaces the result when it costs little more.
     void keepTidiedIfCloseEnough (Refinement& r)
     {
-        const Patch cleaned = tidied (r.current);
+        const Patch cleaned = tidiedPatch (r.current);
         const float cleanedLoss = r.workers[0]->evaluate (cleaned, r.note);
-        if (cleanedLoss <= cleanupTolerance * r.best + cleanupSlack)
+        if (keepsTidied (cleanedLoss, r.best))
         {
             r.current = cleaned;
             r.best = cleanedLoss;

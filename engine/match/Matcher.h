@@ -51,6 +51,14 @@ struct Matcher
     MatchResult refine (const float* left, const float* right, const Patch& start, int note, const MatchOptions& options) const;
 };
 
+// p with the settings of its silent parts back at rest: oscillator B when it is neither heard nor
+// modulating A, unison when it has no detune, the sub, the noise colour, the LFO when it goes nowhere,
+// the filter envelope when its depth is centred.
+Patch tidiedPatch (Patch p);
+
+// Whether the tidied patch replaces the found one: it may cost up to 2 % more.
+bool keepsTidied (float tidiedLoss, float bestLoss);
+
 // Continuous parameter indices worth searching for this patch, ascending.
 std::vector<int> selectSearchParams (const Patch& patch);
 

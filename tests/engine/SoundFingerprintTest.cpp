@@ -37,6 +37,11 @@ struct Hash
     uint64_t h = 1469598103934665603ull; // FNV-1a
     void add (uint32_t bits) { h = (h ^ bits) * 1099511628211ull; }
     void add (int32_t v) { add (static_cast<uint32_t> (v)); }
+    void add (uint64_t v)
+    {
+        add (static_cast<uint32_t> (v));
+        add (static_cast<uint32_t> (v >> 32));
+    }
     void add (float x)
     {
         uint32_t bits;
@@ -91,8 +96,8 @@ const std::vector<Row>& expectedRows()
         { "renders of 24 random patches at 3 notes", 0x2220646670e89991ull },
         { "voice bank with routes and LFO 2", 0x88548a4b4d129d5cull },
         { "voice bank played: every source, bend, sustain", 0x5bd615b456226415ull },
-        { "voice bank in mono and legato with glide", 0xd2f2c5beb17754cdull },
-        { "spectral program and its playback", 0x8388f75b006b5844ull },
+        { "voice bank in mono and legato with glide", 0xbcebed9a074c1080ull },
+        { "spectral program and its playback", 0xa7e2613e5012a1efull },
         { "match 0", 0x733f8eec7b539ecfull },
         { "dressing 0", 0xab2c676050b77208ull },
         { "match 1", 0x021ad4a676d09795ull },
@@ -220,13 +225,13 @@ uint64_t bankInMonoAndLegatoWithGlide()
         bank->prepare (48000.0);
         bank->setPatch (randomPatch (seed));
         bank->setPlayMode (mode);
-        bank->setGlide (0.15f);
-        h.add (static_cast<uint32_t> (bankRun (*bank, 200, [&] (int b) {
-            if (b % 20 == 0)
-                bank->noteOn (48 + (b / 20) % 7, 0.8f);
-            if (b % 20 == 15 && (b / 20) % 3 == 2)
-                bank->noteOff (48 + (b / 20) % 7);
-        })));
+        bank->setGlide (0.03f); // short enough to settle before the next note
+        h.add (bankRun (*bank, 320, [&] (int b) {
+            if (b % 40 == 0)
+                bank->noteOn (48 + (b / 40) % 7, 0.8f);
+            if (b % 40 == 30 && (b / 40) % 3 == 2)
+                bank->noteOff (48 + (b / 40) % 7);
+        }));
     }
     return h.h;
 }
@@ -248,14 +253,14 @@ uint64_t spectralProgramAndPlayback()
     auto bank = std::make_unique<qmx::VoiceBank>();
     bank->prepare (48000.0);
     bank->setProgram (program.get());
-    h.add (static_cast<uint32_t> (bankRun (*bank, 200, [&] (int b) {
-        if (b % 50 == 0)
-            bank->noteOn (50 + b / 25, 0.6f);
+    h.add (bankRun (*bank, 200, [&] (int b) {
+        if (b % 50 == 0 || b % 50 == 20) // the second start cross-fades from the sounding one
+            bank->noteOn (50 + 2 * (b / 50), 0.6f);
         if (b % 50 == 35)
-            bank->noteOff (50 + b / 25);
+            bank->noteOff (50 + 2 * (b / 50));
         if (b == 120)
             bank->setPitchBend (2.0f);
-    })));
+    }));
     return h.h;
 }
 

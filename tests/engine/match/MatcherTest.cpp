@@ -245,3 +245,66 @@ TEST (Matcher, SilentTargetAndNoteLimits)
     EXPECT_TRUE (result.cancelled);
 }
 } // namespace
+
+// Each silent part goes back to its resting settings, and only that part: a patch whose parts all
+// sound is left alone.
+TEST (Matcher, TidyingPutsSilentPartsAtRest)
+{
+    qmx::Patch sounding;
+    sounding.continuous.fill (0.7f);
+    sounding.discrete = { 2, 7, 1, 1, 2, 3, 5, 6, 1 };
+    EXPECT_EQ (qmx::tidiedPatch (sounding), sounding);
+
+    struct Case
+    {
+        const char* part;
+        std::vector<int> silence; // continuous rows set to 0 (feg_depth: to 0.5)
+        qmx::Patch expected;
+    };
+    auto with = [&] (std::initializer_list<std::pair<int, float>> values, std::initializer_list<std::pair<DParam, int32_t>> classes)
+    {
+        qmx::Patch p = sounding;
+        for (auto [row, v] : values)
+            p.continuous[(size_t) row] = v;
+        for (auto [d, c] : classes)
+            p[d] = c;
+        return p;
+    };
+    const Case cases[] = {
+        { "oscillator B", { cp::oscB_level, cp::fm_amount },
+          with ({ { cp::oscB_level, 0.0f }, { cp::fm_amount, 0.0f }, { cp::oscB_fine, 0.5f }, { cp::oscB_shape, 0.0f } },
+                { { DParam::oscB_semi, 4 }, { DParam::oscB_table, 0 }, { DParam::hard_sync, 0 } }) },
+        { "unison", { cp::oscA_uni_detune },
+          with ({ { cp::oscA_uni_detune, 0.0f }, { cp::oscA_uni_spread, 0.5f } }, { { DParam::oscA_uni_voices, 0 } }) },
+        { "sub", { cp::sub_level }, with ({ { cp::sub_level, 0.0f } }, { { DParam::sub_shape, 0 }, { DParam::sub_octave, 0 } }) },
+        { "noise", { cp::noise_level }, with ({ { cp::noise_level, 0.0f }, { cp::noise_color, 1.0f } }, {}) },
+        { "LFO", { cp::lfo_to_pitch, cp::lfo_to_cutoff, cp::lfo_to_amp, cp::lfo_to_table },
+          with ({ { cp::lfo_to_pitch, 0.0f }, { cp::lfo_to_cutoff, 0.0f }, { cp::lfo_to_amp, 0.0f }, { cp::lfo_to_table, 0.0f },
+                  { cp::lfo_rate, 0.45f } },
+                { { DParam::lfo_shape, 0 } }) },
+        { "filter envelope", { cp::feg_depth },
+          with ({ { cp::feg_depth, 0.5f }, { cp::feg_a, 0.0f }, { cp::feg_d, 0.4f }, { cp::feg_s, 0.5f }, { cp::feg_r, 0.3f } }, {}) },
+    };
+    for (const Case& c : cases)
+    {
+        qmx::Patch silent = sounding;
+        for (int row : c.silence)
+            silent.continuous[(size_t) row] = row == cp::feg_depth ? 0.5f : 0.0f;
+        EXPECT_EQ (qmx::tidiedPatch (silent), c.expected) << c.part;
+    }
+}
+
+TEST (Matcher, TheTidiedPatchIsKeptWhenItCostsAtMostTwoPercentMore)
+{
+    struct Case
+    {
+        float tidied, best;
+        bool kept;
+    };
+    const Case cases[] = {
+        { 1.0f, 1.0f, true },      { 1.02f, 1.0f, true },   { 1.0200999f, 1.0f, true }, { 1.0202f, 1.0f, false },
+        { 2.04f, 2.0f, true },     { 2.0404f, 2.0f, false }, { 0.0001f, 0.0f, true },   { 0.00011f, 0.0f, false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ (qmx::keepsTidied (c.tidied, c.best), c.kept) << c.tidied << " against " << c.best;
+}

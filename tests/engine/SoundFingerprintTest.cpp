@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -98,6 +100,7 @@ const std::vector<Row>& expectedRows()
         { "voice bank played: every source, bend, sustain", 0x5bd615b456226415ull },
         { "voice bank in mono and legato with glide", 0xbcebed9a074c1080ull },
         { "spectral program and its playback", 0xa7e2613e5012a1efull },
+        { "dressing of a moving stereo image", 0x4210d0dd39aceb09ull },
         { "match 0", 0x733f8eec7b539ecfull },
         { "dressing 0", 0xab2c676050b77208ull },
         { "match 1", 0x021ad4a676d09795ull },
@@ -264,6 +267,40 @@ uint64_t spectralProgramAndPlayback()
     return h.h;
 }
 
+uint64_t hashOf (const qmx::Dressing& d);
+
+// A held note whose side signal swings at 3 Hz: the dressing widens it with the chorus.
+uint64_t dressingOfAMovingStereoImage()
+{
+    constexpr int note = 57;
+    const qmx::Patch patch;
+    qmx::SourceAnalysis analysis;
+    analysis.left.resize (renderLength);
+    analysis.right.resize (renderLength);
+    qmx::SynthVoice voice;
+    voice.render (patch, note, analysis.left.data(), analysis.right.data(), renderLength, -1, qmx::analysisRate);
+    float peak = 0.0f;
+    for (size_t i = 0; i < analysis.left.size(); ++i)
+        peak = std::max ({ peak, std::fabs (analysis.left[i]), std::fabs (analysis.right[i]) });
+    uint32_t seed = 0x51de0003u;
+    for (size_t i = 0; i < analysis.left.size(); ++i)
+    {
+        analysis.left[i] *= qmx::sourcePeakLevel / peak;
+        analysis.right[i] *= qmx::sourcePeakLevel / peak;
+        const float swing = 0.32f * (1.0f + std::sin (2.0f * 3.14159265f * 3.0f * static_cast<float> (i) / 44100.0f));
+        const float side = swing * (static_cast<float> (nextRandom (seed) >> 8) * 0x1p-23f - 1.0f);
+        analysis.left[i] += side;
+        analysis.right[i] -= side;
+    }
+    analysis.releaseAt = -1;
+    analysis.sustained = true;
+    qmx::MatchResult matched;
+    matched.patch = patch;
+    matched.midiNote = note;
+    const qmx::Dressing d = qmx::buildDressing (analysis, matched, note);
+    return d.width ? hashOf (d) : 0; // 0: the rule this row is for did not fire
+}
+
 uint64_t hashOf (const qmx::MatchResult& result)
 {
     Hash h;
@@ -348,7 +385,7 @@ TEST (SoundFingerprint, RendersAndPlayingKeepTheirBits)
     if (! qmx::cpuHasAvx2())
         GTEST_SKIP() << "the table holds the hashes of processors with AVX2";
     expectRows (0, { rendersOfRandomPatches(), bankWithRoutesAndLfo2(), bankPlayedWithEverySource(),
-                     bankInMonoAndLegatoWithGlide(), spectralProgramAndPlayback() });
+                     bankInMonoAndLegatoWithGlide(), spectralProgramAndPlayback(), dressingOfAMovingStereoImage() });
 }
 
 TEST (SoundFingerprint, MatchesAndDressingsKeepTheirBits)
@@ -356,6 +393,6 @@ TEST (SoundFingerprint, MatchesAndDressingsKeepTheirBits)
     if (! qmx::cpuHasAvx2())
         GTEST_SKIP() << "the table holds the hashes of processors with AVX2";
     bool threadsAgree = true;
-    expectRows (5, matchesAndDressings (threadsAgree));
+    expectRows (6, matchesAndDressings (threadsAgree));
     EXPECT_TRUE (threadsAgree) << "a match on three threads differs from the same match on one";
 }

@@ -1,28 +1,10 @@
 #include "ui/trace/Trace.h"
 #include "processor/TessarinProcessor.h"
+#include "TraceTestAccess.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-
-namespace sv::ui
-{
-// The trace's own state, as the tests set and read it.
-struct TraceTestAccess
-{
-    Trace& t;
-    Grid& sampleGrid() { return t.sampleGrid; }
-    Grid& rebuildGrid() { return t.rebuildGrid; }
-    bool& contoursShown() { return t.contoursShown; }
-    int64_t& cacheKey() { return t.cacheKey; }
-    int& sampleGeneration() { return t.sampleGeneration; }
-    int& rebuildGeneration() { return t.rebuildGeneration; }
-    bool busy() const { return t.busy; }
-    bool dragging() const { return t.dragging; }
-    juce::Point<float> crest() const { return t.crestPoint(); }
-    bool takeAnalysisState (int stage, float progress) { return t.takeAnalysisState (stage, progress, false); }
-};
-} // namespace sv::ui
 
 using sv::ui::Trace;
 using sv::ui::TraceTestAccess;

@@ -1,5 +1,6 @@
 #include "ui/panel/Control.h"
 #include "ui/panel/ControlRules.h"
+#include "ui/trace/TracePictures.h"
 #include "engine/patch/Patch.h"
 
 #include <gtest/gtest.h>
@@ -151,7 +152,8 @@ TEST (ControlRules, ProgressFillOnlyWhileAJobRuns)
 
 TEST (ControlRules, SpecimenNoteOffAgreesWithTheTrace)
 {
-    // The trace marks the note-off of the same window at 44100 / 99840 of its width.
-    EXPECT_FLOAT_EQ (specimenNoteOffFraction, 44100.0f / 99840.0f);
+    // The specimen and the trace mark one note-off (the trace's test finds its marker there): one
+    // second into the 2.26 s window, where renders release the note.
+    EXPECT_FLOAT_EQ (noteOffShare * (float) (qmx::sourceWindowSamples / qmx::analysisRate), 1.0f);
     EXPECT_EQ (specimenCaption(), "ANALYSED  2.26 s");
 }

@@ -2,9 +2,12 @@
 #include "ui/layout/Rects.h"
 #include "SpectralFixture.h"
 #include "SecondPointer.h"
+#include "TraceTestAccess.h"
+#include "../processor/HostRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 using namespace sv::ui;
@@ -151,6 +154,129 @@ TEST_F (PanelGestures, SecondPointerNeverStrandsANoteOrAGesture)
             EXPECT_FALSE (panel.gestureOpen);
             EXPECT_EQ (gestures.begun, gestures.ended);
         }
+    }
+}
+
+TEST_F (PanelGestures, HostHearsWholeGesturesThatNeverNest)
+{
+    const int cutoffKnob = controlFor ("filter_cutoff");
+    const int ampEnvelope = envelopeControl (0), filterEnvelope = envelopeControl (1);
+    int attackBox = -1;
+    for (int i = 0; i < (int) panel.controls.size(); ++i)
+        if (panel.controls[(size_t) i].paramId == "feg_a" && panel.controls[(size_t) i].kind == Control::Value)
+            attackBox = i;
+    ASSERT_GE (cutoffKnob, 0);
+    ASSERT_GE (attackBox, 0);
+    ASSERT_GE (ampEnvelope, 0);
+    ASSERT_GE (filterEnvelope, 0);
+    const auto pen = sv::ui::testing::secondPointer();
+    ASSERT_FALSE (pen == mouse());
+    const auto knob = centreOf (cutoffKnob), up = knob.translated (0, -26);
+    const auto box = panel.controls[(size_t) cutoffKnob].valueBounds.getCentre();
+    const auto attack = centreOf (attackBox);
+
+    // The pointer's events as the framework sends them for a double-click: the double-click after
+    // the second release. Other event sources may send it while the second press still holds.
+    const auto doubleClick = [&] (juce::Point<float> at, bool beforeTheRelease) {
+        press (mouse(), at);
+        release (mouse(), at, at);
+        panel.mouseDown (event (mouse(), at, at, juce::ModifierKeys::leftButtonModifier, 2));
+        if (beforeTheRelease)
+            panel.mouseDoubleClick (event (mouse(), at, at, juce::ModifierKeys::leftButtonModifier, 2));
+        panel.mouseUp (event (mouse(), at, at, {}, 2));
+        if (! beforeTheRelease)
+            panel.mouseDoubleClick (event (mouse(), at, at, {}, 2));
+    };
+    const auto wheel = [&] (juce::Point<float> at) {
+        juce::MouseWheelDetails turn {};
+        turn.deltaY = -0.5f;
+        panel.mouseWheelMove (event (mouse(), at, at), turn);
+    };
+    const auto type = [&] (const char* text) {
+        panel.valueEditor.setText (text);
+        panel.valueEditor.commit(); // Return
+    };
+    const auto handle = [&] (int envelope, int which) {
+        return panel.envelopeHandles (panel.controls[(size_t) envelope])[(size_t) which];
+    };
+    const auto handleDrag = [&] (juce::Point<float> from, juce::Point<float> by, const std::function<void()>& meanwhile) {
+        press (mouse(), from);
+        drag (mouse(), from, from + by);
+        meanwhile();
+        release (mouse(), from, from + by);
+    };
+
+    // The trace, a child of the panel with a sample shown, takes events in its own coordinates.
+    auto& trace = panel.trace;
+    TraceTestAccess { trace }.sampleGrid().assign ((size_t) qmx::melPictureSize, 0.3f);
+    const auto traceEvent = [&] (juce::MouseInputSource s, juce::Point<float> at, juce::Point<float> downAt) {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (s, at, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &trace, &trace,
+                                 now, downAt, now, 1, at != downAt);
+    };
+    const auto traceDrag = [&] (juce::MouseInputSource s, juce::Point<float> from, juce::Point<float> to,
+                                const std::function<void()>& meanwhile) {
+        trace.mouseDown (traceEvent (s, from, from));
+        trace.mouseDrag (traceEvent (s, to, from));
+        meanwhile();
+        trace.mouseUp (traceEvent (s, to, from));
+    };
+    const auto cutoffLine = [&] {
+        return juce::Point<float> (Trace::field.getCentreX(), TraceTestAccess { trace }.cutoffY());
+    };
+    const auto nothing = [] {};
+
+    // What the host hears of each parameter: "<" a gesture begins, "=" a value, ">" the gesture ends.
+    using Heard = std::map<std::string, std::string>;
+    const struct { const char* gesture; std::function<void()> play; Heard heard; } rows[] {
+        { "click", [&] { press (mouse(), knob); release (mouse(), knob, knob); }, { { "filter_cutoff", "<>" } } },
+        { "drag",
+          [&] {
+              press (mouse(), knob);
+              drag (mouse(), knob, up);
+              drag (mouse(), knob, up.translated (0, -26));
+              release (mouse(), knob, up);
+          },
+          { { "filter_cutoff", "<==>" } } },
+        { "double-click reset", [&] { doubleClick (knob, false); }, { { "filter_cutoff", "<><><=>" } } },
+        { "double-click reset before the release", [&] { doubleClick (knob, true); }, { { "filter_cutoff", "<><=>" } } },
+        { "wheel", [&] { wheel (knob); }, { { "filter_cutoff", "<=>" } } },
+        { "wheel while the knob is held", [&] { press (mouse(), knob); wheel (knob); release (mouse(), knob, knob); },
+          { { "filter_cutoff", "<=>" } } },
+        { "typed value", [&] { doubleClick (box, false); type ("500 Hz"); }, { { "filter_cutoff", "<><><=>" } } },
+        { "typed value committed while the knob is held",
+          [&] { doubleClick (box, false); press (mouse(), knob); type ("500 Hz"); release (mouse(), knob, knob); },
+          { { "filter_cutoff", "<><><=>" } } },
+        { "envelope handle drag", [&] { handleDrag (handle (ampEnvelope, 1), { 12, 8 }, nothing); },
+          { { "amp_d", "<=>" }, { "amp_s", "<=>" } } },
+        { "wheel on the attack box while the filter envelope's peak is held",
+          [&] { handleDrag (handle (filterEnvelope, 0), { 6, -8 }, [&] { wheel (attack); }); },
+          { { "feg_a", "<==>" }, { "feg_depth", "<=>" } } },
+        { "trace drag", [&] { traceDrag (mouse(), cutoffLine(), cutoffLine().translated (0, -30), nothing); },
+          { { "filter_cutoff", "<=>" } } },
+        { "trace drag while a second pointer presses the crest",
+          [&] { traceDrag (mouse(), cutoffLine(), cutoffLine().translated (0, -30), [&] {
+                    const auto crest = TraceTestAccess { trace }.crest();
+                    traceDrag (pen, crest, crest.translated (0, -30), nothing);
+                }); },
+          { { "filter_cutoff", "<=>" } } },
+        { "trace drag by a second pointer while the knob is held",
+          [&] {
+              press (mouse(), knob);
+              traceDrag (pen, cutoffLine(), cutoffLine().translated (0, -30), nothing);
+              release (mouse(), knob, knob);
+          },
+          { { "filter_cutoff", "<=>" } } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.gesture);
+        panel.valueEditor.close();
+        for (const char* id : { "filter_cutoff", "amp_d", "amp_s", "feg_a", "feg_depth" })
+            processor.parameters.getParameter (id)->setValueNotifyingHost (0.4f);
+        HostRecorder host (processor);
+        row.play();
+        EXPECT_EQ (host.events, row.heard);
     }
 }
 

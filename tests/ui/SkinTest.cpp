@@ -102,10 +102,23 @@ TEST (Skin, MissingLayerStaysEmptyAndIsLookedUpAgain)
 
 TEST (Skin, LayersDecodeOnceAndAreReleased)
 {
+    // Tells when the decoded pixels are freed.
+    struct Freed : juce::ImagePixelData::Listener
+    {
+        bool freed = false;
+        void imageDataChanged (juce::ImagePixelData*) override {}
+        void imageDataBeingDeleted (juce::ImagePixelData*) override { freed = true; }
+    } watch;
+
     auto& first = skin::layerImage (sv::ui::layout::lampJade0);
     ASSERT_TRUE (first.isValid());
     EXPECT_EQ (first.getWidth(), 44);
     EXPECT_TRUE (first == skin::layerImage (sv::ui::layout::lampJade0)); // the same shared pixels
+    auto* pixels = first.getPixelData().get();
+    pixels->listeners.add (&watch);
     skin::releaseImages();
-    EXPECT_TRUE (skin::layerImage (sv::ui::layout::lampJade0).isValid());
+    EXPECT_TRUE (watch.freed); // neither the skin nor the image cache keeps them
+    if (! watch.freed)
+        pixels->listeners.remove (&watch);
+    EXPECT_TRUE (skin::layerImage (sv::ui::layout::lampJade0).isValid()); // decoded again on use
 }

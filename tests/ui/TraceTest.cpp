@@ -1,28 +1,10 @@
 #include "ui/trace/Trace.h"
 #include "processor/TessarinProcessor.h"
+#include "TraceTestAccess.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-
-namespace sv::ui
-{
-// The trace's own state, as the tests set and read it.
-struct TraceTestAccess
-{
-    Trace& t;
-    Grid& sampleGrid() { return t.sampleGrid; }
-    Grid& rebuildGrid() { return t.rebuildGrid; }
-    bool& contoursShown() { return t.contoursShown; }
-    int64_t& cacheKey() { return t.cacheKey; }
-    int& sampleGeneration() { return t.sampleGeneration; }
-    int& rebuildGeneration() { return t.rebuildGeneration; }
-    bool busy() const { return t.busy; }
-    bool dragging() const { return t.dragging; }
-    juce::Point<float> crest() const { return t.crestPoint(); }
-    bool takeAnalysisState (int stage, float progress) { return t.takeAnalysisState (stage, progress, false); }
-};
-} // namespace sv::ui
 
 using sv::ui::Trace;
 using sv::ui::TraceTestAccess;
@@ -70,6 +52,23 @@ struct TraceFixture : ::testing::Test
         trace->mouseUp (event (to, from));
     }
     float cutoffY() { return Trace::hzToY (hz ("filter_cutoff"), Trace::field); }
+
+    // The picture of a sample with energy in its upper 38 bands only, over every frame, without the
+    // filter drawing.
+    juce::Image paintUpperBandsOnly()
+    {
+        showSample (0.0f);
+        for (size_t k = 90 * 192; k < access.sampleGrid().size(); ++k)
+            access.sampleGrid()[k] = 1.0f;
+        trace->setSpectral (true);
+
+        juce::Image image (juce::Image::ARGB, 922, 361, true);
+        {
+            juce::Graphics g (image);
+            trace->paint (g);
+        }
+        return image;
+    }
 };
 } // namespace
 
@@ -252,17 +251,7 @@ TEST_F (TraceFixture, CacheFollowsItsInputs)
 
 TEST_F (TraceFixture, FieldShowsTheSampleWhereItHasEnergy)
 {
-    // Energy in the upper 38 bands only, over every frame.
-    showSample (0.0f);
-    for (size_t k = 90 * 192; k < access.sampleGrid().size(); ++k)
-        access.sampleGrid()[k] = 1.0f;
-    trace->setSpectral (true); // no filter drawing over the field
-
-    juce::Image image (juce::Image::ARGB, 922, 361, true);
-    {
-        juce::Graphics g (image);
-        trace->paint (g);
-    }
+    const juce::Image image = paintUpperBandsOnly();
     const auto& f = Trace::field;
     const juce::Colour loud = image.getPixelAt ((int) f.getX() + 100, (int) f.getY() + 40);
     const juce::Colour quiet = image.getPixelAt ((int) f.getX() + 100, (int) f.getBottom() - 40);
@@ -270,6 +259,19 @@ TEST_F (TraceFixture, FieldShowsTheSampleWhereItHasEnergy)
     EXPECT_EQ (quiet.getAlpha(), 0);         // the glass behind shows through
     // The profile column fills from its left edge where the sample has energy.
     EXPECT_GT (image.getPixelAt ((int) Trace::profiles.getX() + 30, (int) f.getY() + 40).getAlpha(), 0);
+}
+
+TEST_F (TraceFixture, NoteOffMarkerSitsWhereTheSpecimenHasIt)
+{
+    // Across the quiet lower field the marker line is the first thing drawn over the glass.
+    const juce::Image image = paintUpperBandsOnly();
+    const auto& f = Trace::field;
+    const int row = (int) f.getBottom() - 40;
+    int marker = -1;
+    for (int x = (int) f.getX(); x < (int) f.getRight() && marker < 0; ++x)
+        if (image.getPixelAt (x, row).getAlpha() > 0)
+            marker = x;
+    EXPECT_EQ (marker, juce::roundToInt (f.getX() + f.getWidth() * sv::ui::noteOffShare));
 }
 
 TEST_F (TraceFixture, PollCopiesPicturesOnlyWhenTheirGenerationMoves)

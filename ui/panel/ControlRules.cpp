@@ -1,5 +1,6 @@
 #include "ui/panel/ControlRules.h"
 
+#include "engine/analysis/SourceAnalysis.h"
 #include "engine/patch/Patch.h"
 
 #include <cmath>
@@ -89,8 +90,7 @@ std::vector<DelayTap> delayTaps (float left, float width, float time, float feed
 
 juce::String specimenCaption()
 {
-    constexpr double windowSamples = 99840.0, rate = 44100.0;
-    return "ANALYSED  " + juce::String (windowSamples / rate, 2) + " s";
+    return "ANALYSED  " + juce::String (qmx::sourceWindowSamples / qmx::analysisRate, 2) + " s";
 }
 
 float progressFillWidth (int stage, float progress, float keyWidth)

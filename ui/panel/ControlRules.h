@@ -47,9 +47,7 @@ struct DelayTap
 };
 std::vector<DelayTap> delayTaps (float left, float width, float time, float feedback);
 
-// The analysed window of 99840 samples at 44100 Hz: the note-off after one second sits where the
-// trace marks it too, and the caption gives the window's length.
-inline constexpr float specimenNoteOffFraction = 44100.0f / 99840.0f;
+// The specimen's caption: the analysed window's length.
 juce::String specimenCaption();
 
 // Width of the analysis progress drawn inside the SYLVERN key: only while a job runs (stages 1 to 3).

@@ -44,6 +44,8 @@ public:
 
     // ---- parameter primitives
     void setParameterNormalised (const juce::String& id, float value);
+    // One write inside a host gesture: its own, or the one already held open on the parameter.
+    void setParameterInGesture (const juce::String& id, float value);
     void setParameterIndex (const juce::String& id, int index);
     int choiceIndex (const juce::String& id) const;
     float parameterValue (const juce::String& id) const;

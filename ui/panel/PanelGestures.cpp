@@ -58,8 +58,7 @@ void Panel::beginHandleDrag (int index, juce::Point<float> at)
         default: gestureIds.add (ids[3]); break;
     }
     for (const auto& id : gestureIds)
-        if (auto* p = findParameter (id))
-            p->beginChangeGesture();
+        host.gestures.begin (findParameter (id));
 
     // The horizontal parameter of each handle: attack, decay, release.
     constexpr std::array<size_t, 3> horizontal { 0, 1, 3 };
@@ -94,8 +93,7 @@ void Panel::dragEnvelopeHandle (const Control& c, const juce::MouseEvent& e)
 void Panel::endHandleDrag()
 {
     for (const auto& id : gestureIds)
-        if (auto* p = findParameter (id))
-            p->endChangeGesture();
+        host.gestures.end (findParameter (id));
     gestureIds.clear();
     draggedHandle = draggedControl = -1;
 }
@@ -148,9 +146,7 @@ void Panel::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDet
         auto* p = draggable (c.kind) ? findParameter (c.paramId) : nullptr;
         if (p == nullptr)
             return;
-        p->beginChangeGesture();
-        setParameterNormalised (c.paramId, wheelValue (p->getValue(), wheel.deltaY, e.mods.isShiftDown()));
-        p->endChangeGesture();
+        setParameterInGesture (c.paramId, wheelValue (p->getValue(), wheel.deltaY, e.mods.isShiftDown()));
     }
     repaintArea (c.repaintArea);
 }
@@ -165,11 +161,7 @@ void Panel::mouseDoubleClick (const juce::MouseEvent& e)
     if (c.kind != Control::Value && ! c.valueBounds.contains (point))
     {
         if (auto* p = findParameter (c.paramId))
-        {
-            p->beginChangeGesture();
-            setParameterNormalised (c.paramId, p->getDefaultValue());
-            p->endChangeGesture();
-        }
+            setParameterInGesture (c.paramId, p->getDefaultValue());
         repaintArea (c.repaintArea);
         return;
     }
@@ -204,12 +196,7 @@ bool Panel::commitTypedValue (Control c, const juce::String& text)
         float value = 0.0f;
         if (! processor.parseParameterText (c.paramId, text, value))
             return false;
-        if (auto* p = findParameter (c.paramId))
-        {
-            p->beginChangeGesture();
-            setParameterNormalised (c.paramId, value);
-            p->endChangeGesture();
-        }
+        setParameterInGesture (c.paramId, value);
         repaintArea (c.repaintArea);
         return true;
     }

@@ -68,15 +68,21 @@ void Panel::setParameterNormalised (const juce::String& id, float x)
     p->setValueNotifyingHost (v);
 }
 
+void Panel::setParameterInGesture (const juce::String& id, float x)
+{
+    auto* p = findParameter (id);
+    host.gestures.begin (p);
+    setParameterNormalised (id, x);
+    host.gestures.end (p);
+}
+
 void Panel::setParameterIndex (const juce::String& id, int index)
 {
     auto* p = findParameter (id);
     if (p == nullptr)
         return;
     const auto& range = p->getNormalisableRange();
-    p->beginChangeGesture();
-    setParameterNormalised (id, range.convertTo0to1 (range.snapToLegalValue ((float) index)));
-    p->endChangeGesture();
+    setParameterInGesture (id, range.convertTo0to1 (range.snapToLegalValue ((float) index)));
 }
 
 void Panel::switchToParametric()
@@ -190,7 +196,7 @@ void Panel::mouseDown (const juce::MouseEvent& e)
         if (auto* p = findParameter (c.paramId))
         {
             dragStart = p->getValue();
-            p->beginChangeGesture();
+            host.gestures.begin (p);
             gestureOpen = true;
         }
         else if (c.paramId.isEmpty() && c.value)
@@ -227,8 +233,7 @@ void Panel::endGesture (std::optional<juce::Point<float>> releasedAt)
         return;
     if (gestureOpen)
     {
-        if (auto* p = findParameter (controls[(size_t) index].paramId))
-            p->endChangeGesture();
+        host.gestures.end (findParameter (controls[(size_t) index].paramId));
         gestureOpen = false;
     }
     // The callback may change the controls: keep only what is needed after it.

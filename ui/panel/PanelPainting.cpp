@@ -352,7 +352,7 @@ void Panel::paintReadout (juce::Graphics& g)
         g.strokePath (lower, juce::PathStrokeType (1.4f));
 
         // The note-off of the analysed window, where the trace marks it too.
-        const float noteOffX = left + m * specimenNoteOffFraction;
+        const float noteOffX = left + m * noteOffShare;
         g.setColour (withAlpha (mist, 115));
         g.drawLine (noteOffX, top, noteOffX, top + h, 1.0f);
         skin::drawValueText (g, specimen.withHeight (22), specimenCaption(),

@@ -43,12 +43,7 @@ Panel::~Panel()
     chooserOpen = false;
     valueEditor.close();
     stopKeyboardNote();
-    if (gestureOpen && pressedControl >= 0 && pressedControl < (int) controls.size())
-        if (auto* param = findParameter (controls[(size_t) pressedControl].paramId))
-            param->endChangeGesture();
-    for (const auto& id : gestureIds)
-        if (auto* param = findParameter (id))
-            param->endChangeGesture();
+    host.gestures.endAll();
     skin::releaseImages();
 }
 

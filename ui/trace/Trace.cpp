@@ -25,9 +25,7 @@ Trace::Trace (PanelHost* h) : host (h)
 Trace::~Trace()
 {
     // A drag cut short by the panel's destruction still closes its host gesture.
-    if (dragging)
-        if (auto* p = parameter (dragParameterId()))
-            p->endChangeGesture();
+    endDrag();
 }
 
 juce::RangedAudioParameter* Trace::parameter (const char* id) const
@@ -144,8 +142,28 @@ void Trace::mouseExit (const juce::MouseEvent&)
     repaint();
 }
 
+bool Trace::fromDragPointer (const juce::MouseEvent& e) const
+{
+    return ! dragPointer.has_value() || *dragPointer == e.source;
+}
+
+void Trace::endDrag()
+{
+    if (dragging)
+        host->gestures.end (parameter (dragParameterId()));
+    dragging = false;
+    dragPart = partNone;
+    dragPointer.reset();
+}
+
 void Trace::mouseDown (const juce::MouseEvent& e)
 {
+    // One drag at a time: another pointer is ignored until the drag ends, so it cannot take over
+    // the drag's parameter or leave its gesture open.
+    if (! fromDragPointer (e))
+        return;
+    endDrag(); // its release never came
+
     if (sampleGrid.empty())
     {
         if (onBrowse)
@@ -154,17 +172,19 @@ void Trace::mouseDown (const juce::MouseEvent& e)
     }
 
     dragPart = partAt (e.position);
+    if (dragPart != partNone)
+        dragPointer = e.source;
     if (auto* p = parameter (dragParameterId()))
     {
         dragStartValue = p->getValue();
-        p->beginChangeGesture();
+        host->gestures.begin (p);
         dragging = true;
     }
 }
 
 void Trace::mouseDrag (const juce::MouseEvent& e)
 {
-    if (dragPart == partNone)
+    if (dragPart == partNone || ! fromDragPointer (e))
         return;
 
     if (auto* p = parameter (dragParameterId()))
@@ -184,13 +204,11 @@ void Trace::mouseDrag (const juce::MouseEvent& e)
     repaint();
 }
 
-void Trace::mouseUp (const juce::MouseEvent&)
+void Trace::mouseUp (const juce::MouseEvent& e)
 {
-    if (dragging)
-        if (auto* p = parameter (dragParameterId()))
-            p->endChangeGesture();
-    dragging = false;
-    dragPart = partNone;
+    if (! fromDragPointer (e))
+        return;
+    endDrag();
     repaint();
 }
 } // namespace sv::ui

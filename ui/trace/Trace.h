@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -71,6 +72,8 @@ private:
     float cutoffHz() const;
     juce::Point<float> crestPoint() const;
     const char* dragParameterId() const;
+    bool fromDragPointer (const juce::MouseEvent&) const;
+    void endDrag();
     void showHint (const juce::String& text) const;
 
     void renderCache (float scale); // scale: screen pixels per design pixel
@@ -95,6 +98,7 @@ private:
     int hoverPart = 0;
     float dragStartValue = 0.0f;
     bool dragging = false;
+    std::optional<juce::MouseInputSource> dragPointer; // the pointer that began the drag
     float lastProgress = 0.0f;
     bool busy = false;
 

@@ -17,8 +17,6 @@ const juce::Colour black (0xff000000), white (0xffffffff);
 
 juce::Colour withAlphaByte (juce::Colour c, int alpha) { return c.withAlpha ((juce::uint8) alpha); }
 
-constexpr float noteOffShare = 0.44170671f; // 44100 / 99840: one held second of the analysis window
-
 // Rebuild contours, from the faint outer level to the bright inner one.
 struct ContourLevel
 {

@@ -209,7 +209,7 @@ float envelopeCutoffHz (const FilterEnvelope& env, int frame)
 {
     // The centre of analysis frame i: hop 512, half of the 2048-point window, at 44100 Hz.
     constexpr double frameStep = 512.0 / 44100.0, frameCentre = 1024.0 / 44100.0;
-    constexpr double noteOff = 1.0; // the traced note is held for one second
+    constexpr double noteOff = qmx::defaultReleaseAt / qmx::analysisRate; // seconds the traced note is held
     const double t = frame * frameStep + frameCentre;
     const double attack = env.attack, sustain = env.sustain;
     const double longestAttack = std::max (attack, 1e-5);

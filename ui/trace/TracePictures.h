@@ -4,6 +4,7 @@
 // cutoff curve. Pure functions; the trace calls them only when it renders its cached picture.
 
 #include "engine/analysis/MelAnalyser.h"
+#include "engine/analysis/SourceAnalysis.h"
 
 #include <cmath>
 #include <vector>
@@ -28,6 +29,10 @@ constexpr float axisMelSpan = 3769.62f;   // hzToMel (20000) - hzToMel (30)
 
 inline float hzToMel (float hertz) { return 2595.0f * std::log10 (1.0f + hertz / 700.0f); }
 inline float melToHz (float mel) { return 700.0f * (std::pow (10.0f, mel / 2595.0f) - 1.0f); }
+
+// Renders release their note one second into the analysis window: the trace and the panel's
+// specimen mark the note-off at this share of their width.
+constexpr float noteOffShare = (float) qmx::defaultReleaseAt / (float) qmx::sourceWindowSamples;
 
 // Where band b and frame i sit on the field f (band 0 on the bottom edge, frame 0 on the left edge).
 float bandY (float band, juce::Rectangle<float> f);

@@ -21,6 +21,7 @@ namespace
 
     const juce::Colour jade (Control::jade), rose (Control::rose), mist (0xff7f8e93), ink (0xff26312f);
     const juce::Colour keyLabelLit (0xff165c46), keyLabelUnlit (0xff293b36);
+    const juce::Colour captionBacking (0xf2050a0d);
     constexpr float valueFont = 18.33f, captionFont = 16.3f, smallFont = 15.62f, matchFont = 23.09f;
 
     using skin::detail::lightened;
@@ -173,7 +174,7 @@ void Panel::paintKey (juce::Graphics& g, const Control& c, bool pressed)
 {
     const bool lit = c.isLit ? c.isLit() : false;
     if (c.bounds == layout::rect (layout::matchKey))
-        paintMatchProgress (g, c.bounds);
+        paintMatchProgress (g);
     if (c.label.isNotEmpty())
     {
         auto r = c.bounds;
@@ -188,12 +189,14 @@ void Panel::paintKey (juce::Graphics& g, const Control& c, bool pressed)
         skin::drawLockIcon (g, c.bounds, lit);
 }
 
-void Panel::paintMatchProgress (juce::Graphics& g, juce::Rectangle<float> key) const
+void Panel::paintMatchProgress (juce::Graphics& g) const
 {
-    if (const float w = progressFillWidth (status.stage, status.progress, key.getWidth()); w > 0)
+    // The key's art has a gauge under this track, so the fill reads clearly on the lit key.
+    const auto track = layout::rect (layout::matchProgressTrack);
+    if (const float w = progressFillWidth (status.stage, status.progress, layout::matchKey.w); w > 0)
     {
         g.setColour (withAlpha (jade, 56));
-        g.fillRoundedRectangle (key.getX() + 34, key.getY() + 4, w, juce::jmax (key.getHeight() - 8, 0.0f), 2.5f);
+        g.fillRoundedRectangle (track.withWidth (w), 2.5f);
     }
 }
 
@@ -366,8 +369,11 @@ void Panel::paintReadout (juce::Graphics& g)
         const float noteOffX = left + m * specimenNoteOffFraction;
         g.setColour (withAlpha (mist, 115));
         g.drawLine (noteOffX, top, noteOffX, top + h, 1.0f);
-        skin::drawValueText (g, specimen.withHeight (22), specimenCaption(),
-                             mist, captionFont, 2, {});
+        // The caption sits on a plate of the display's glass, so a sample loud at its end runs under
+        // it rather than through its letters.
+        const auto caption = specimenCaption();
+        skin::drawValueTextBacking (g, specimen.withHeight (22), caption, captionFont, 2, captionBacking);
+        skin::drawValueText (g, specimen.withHeight (22), caption, mist, captionFont, 2, {});
     }
 
     const auto matchArea = layout::rect (layout::matchField);

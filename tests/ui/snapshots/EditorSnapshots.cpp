@@ -217,12 +217,11 @@ int colourDistance (juce::Colour a, juce::Colour b)
 // rows below the label, across the filled span and across the rest of the track, differ clearly.
 void checkMatchProgress (const juce::Image& shot, const sv::ui::Panel& panel, bool lit)
 {
-    const auto key = sv::ui::layout::rect (sv::ui::layout::matchKey);
-    const float track = key.getWidth() - 38.0f, filled = juce::jlimit (0.0f, 1.0f, panel.status.progress) * track;
-    const float x0 = key.getX() + 34.0f, bottom = key.getBottom() - 4.0f;
-    check (lit && filled > 30.0f && track - filled > 30.0f,
-           "mid-match: the key is lit and the fill covers part of its track (" + juce::String (filled, 1) + " of " + juce::String (track, 1) + " px)");
-    const juce::Rectangle<float> rows (x0, bottom - 7.0f, track, 5.0f);
+    const auto track = sv::ui::layout::rect (sv::ui::layout::matchProgressTrack);
+    const float filled = juce::jlimit (0.0f, 1.0f, panel.status.progress) * track.getWidth();
+    check (lit && filled > 30.0f && track.getWidth() - filled > 30.0f, "mid-match: the key is lit and the fill covers part of its track ("
+                                                                          + juce::String (filled, 1) + " of " + juce::String (track.getWidth(), 1) + " px)");
+    const auto rows = track.withTop (track.getBottom() - 7.0f).withHeight (5.0f);
     const auto inside = meanColour (shot, rows.withWidth (filled).reduced (4.0f, 0.0f).getSmallestIntegerContainer());
     const auto outside = meanColour (shot, rows.withTrimmedLeft (filled).reduced (4.0f, 0.0f).getSmallestIntegerContainer());
     const int distance = colourDistance (inside, outside);

@@ -189,6 +189,15 @@ void barTrack (Graphics& g, Rect r, bool onLightPlate)
     g.setColour (Colour (onLightPlate ? 0x90ffffff : 0x18ffffff));
     g.fillPath (rounded (r.expanded (1.0f).translated (0.0f, 0.75f), 3.0f));
     const auto face = rounded (r, 2.0f);
+    if (onLightPlate)
+    {
+        // On the faceplate a slot of dark slate cut into the metal, not a black slab on it.
+        g.setColour (Colour (0x50000000));
+        g.fillPath (rounded (r.expanded (1.0f), 3.0f));
+        fillVertical (g, face, Colour (0xff2a3332), Colour (0xff424c4a));
+        innerShadow (g, face, Colour (0xc0000000), 1.2f, { 0.0f, 1.0f });
+        return;
+    }
     fillVertical (g, face, Colour (0xff02060a), Colour (0xff0c161b));
     innerShadow (g, face, Colour (0xff000000), 1.2f, { 0.0f, 1.0f });
 }
@@ -287,10 +296,17 @@ void led (Graphics& g, Point centre, float radius, Colour colour, bool lit)
                                                  centre.x, centre.y + radius, true));
     }
     else
-        g.setGradientFill (juce::ColourGradient (colour.darker (0.6f).withMultipliedSaturation (0.4f), centre.x,
-                                                 centre.y - radius * 0.3f, colour.darker (2.2f).withMultipliedSaturation (0.3f),
-                                                 centre.x, centre.y + radius, true));
+        // Off, not dead: a tinted lens in its own colour, dark but clearly there, the light from
+        // above caught in its lower half as in coloured glass.
+        g.setGradientFill (juce::ColourGradient (colour.darker (1.6f).withMultipliedSaturation (0.7f), centre.x,
+                                                 centre.y + radius * 0.45f, colour.darker (3.2f).withMultipliedSaturation (0.6f),
+                                                 centre.x, centre.y - radius, true));
     g.fillPath (disc (radius));
+    if (! lit)
+    {
+        g.setColour (colour.withAlpha (0.35f));
+        g.drawEllipse (centre.x - radius + 0.6f, centre.y - radius + 0.6f, radius * 2.0f - 1.2f, radius * 2.0f - 1.2f, 0.6f);
+    }
     // Specular dot, top left.
     g.setColour (Colour (lit ? 0xc0ffffff : 0x50ffffff));
     g.fillEllipse (centre.x - radius * 0.55f, centre.y - radius * 0.6f, radius * 0.6f, radius * 0.45f);

@@ -78,6 +78,31 @@ std::optional<KeyLayer> parseKeyLayer (const juce::String& name)
     return std::nullopt;
 }
 
+namespace
+{
+// The SYLVERN key's progress gauge, under the fill the interface draws while a match runs: a frosted
+// window that the fill tints, over a strip of dark segments that it lights.
+void progressGauge (Graphics& g, Rect track)
+{
+    const auto window = rounded (track, 2.5f);
+    fillVertical (g, window, Colour (0xfff9fdfb), Colour (0xffe4eeea));
+    innerShadow (g, window, Colour (0x38000000), 1.0f, { 0.0f, 0.8f });
+    g.setColour (Colour (0x60165c46));
+    g.strokePath (window, juce::PathStrokeType (0.8f));
+
+    constexpr int segments = 20;
+    const Rect strip { track.getX() + 4.0f, track.getBottom() - 8.5f, track.getWidth() - 8.0f, 6.5f };
+    g.setColour (Colour (0x80ffffff));
+    g.fillRoundedRectangle (strip.translated (0.0f, 0.75f), 1.5f);
+    // Dark jade segments, as an unlit LED strip: the fill lights them.
+    g.setColour (Colour (0xff0f2620));
+    g.fillRoundedRectangle (strip, 1.5f);
+    g.setColour (Colour (0xffdfe9e5));
+    for (int i = 1; i < segments; ++i)
+        g.fillRect (strip.getX() + strip.getWidth() * (float) i / (float) segments - 0.5f, strip.getY(), 1.0f, strip.getHeight());
+}
+} // namespace
+
 void drawKey (Graphics& g, const KeyFamily& family, int index, KeyState state)
 {
     const auto r = family.keys[(size_t) index];
@@ -91,6 +116,8 @@ void drawKey (Graphics& g, const KeyFamily& family, int index, KeyState state)
         look.halo = palette::red;
     }
     keycap (g, r, look);
+    if (juce::String (family.name) == "go")
+        progressGauge (g, rect (sv::ui::layout::matchProgressTrack).translated (0.0f, look.pressed ? 1.0f : 0.0f));
     if (index < (int) family.glyphs.size())
     {
         auto face = r.withTrimmedBottom (2.5f);

@@ -25,19 +25,26 @@ struct Bar
 {
     Rect track, value;
     const char* caption;
+    bool bipolar = false; // the fill grows from the middle: the track carries a centre mark
 };
 
 inline Knob knob (const layout::KnobSpot& k, const char* caption) { return { rect (k.knob), rect (k.value), k.big, caption }; }
-inline Bar bar (const layout::BarSpot& b, const char* caption) { return { rect (b.bar), rect (b.value), caption }; }
+inline Bar bar (const layout::BarSpot& b, const char* caption) { return { rect (b.bar), rect (b.value), caption, b.bipolar }; }
 
 // Design surface and its regions.
 const Rect surface = rect (layout::surface);
 const Rect pageArea = rect (layout::pageArea);
 const Rect traceArea = rect (layout::traceBounds);
+const Rect keyboardArea = rect (layout::keyboardArea);
 // The trace's field and profile column, in its own coordinates moved by its origin.
 const Rect traceField = rect (layout::traceField) + traceArea.getPosition();
 const Rect traceProfile = rect (layout::traceProfiles) + traceArea.getPosition();
-const Rect keyboardArea = rect (layout::keyboardArea);
+// The bed the on-screen keys lie in.
+const Rect keyBed = keyboardArea.expanded (6.0f, 5.0f).withTrimmedBottom (-4.0f);
+// The trace's housing: from the faceplate's left edge to the key bed's right one, so the profile
+// column's well sits inside its frame.
+const Rect traceHousing = traceArea.withLeft (pageArea.getX()).withRight (keyBed.getRight());
+const Rect traceLegend = rect (layout::traceLegend);
 const Rect hintBar = rect (layout::hintBar);
 const Rect versionBadge = rect (layout::versionText);
 
@@ -47,6 +54,7 @@ const Rect sampleField = rect (layout::sampleField);
 const Rect noteValue = rect (layout::noteBox);
 const Rect specimen = rect (layout::specimenField);
 const Rect matchReadout = rect (layout::matchField);
+const Rect lossText = rect (layout::lossText);
 const Rect lossMeter = rect (layout::lossMeter);
 const Rect bandBars[] = { rect (layout::bandBars[0]), rect (layout::bandBars[1]), rect (layout::bandBars[2]) };
 const Rect voicesField = rect (layout::voicesField);

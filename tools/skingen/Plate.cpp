@@ -11,23 +11,45 @@ using namespace panel;
 constexpr float pi = juce::MathConstants<float>::pi;
 
 const Colour legendDark { palette::ink };
-const Colour legendSoft { 0xff55605d };
+const Colour legendSoft { 0xff4c5754 };
 const Colour chassisLegend { 0xff8a9a9c };
+const Colour chassisTitle { 0xffb9c7c4 };
+const Colour axisLegend { 0xff7d9095 };
 const Colour dimTicks { 0xff6c726e };
+// Every engraved legend is at least this tall: a cap height of 9.3 design pixels, 7 screen pixels
+// at the 75 % the window opens at. Titles are a step larger and bold.
+constexpr float legendHeight = 17.0f;
+constexpr float titleHeight = 18.0f;
+// Legends beside bars sit in narrow gutters: they are set tighter.
+constexpr float legendKerning = 0.06f, tightKerning = 0.02f, titleKerning = 0.12f;
 // The octave legends sit between the key bed's lower rim and the seam above the footer.
-constexpr float octaveLegendY = 992.5f;
+constexpr float octaveLegendY = 989.0f;
 constexpr float footerSeamY = 1005.0f;
 
 void caption (Graphics& g, const juce::String& text, Rect box, juce::Justification just = juce::Justification::centred,
-              float size = 13.0f)
+              float kerning = legendKerning)
 {
-    engrave (g, text, box, font (1, size, 0.08f), legendSoft, just, true);
+    engrave (g, text, box, font (1, legendHeight, kerning), legendSoft, just, true);
 }
 
 void chassisCaption (Graphics& g, const juce::String& text, Rect box, juce::Justification just = juce::Justification::centredLeft,
-                     Colour colour = chassisLegend, float size = 13.0f)
+                     Colour colour = chassisLegend)
 {
-    engrave (g, text, box, font (1, size, 0.1f), colour, just, false);
+    engrave (g, text, box, font (1, legendHeight, legendKerning), colour, just, false);
+}
+
+void chassisTitleText (Graphics& g, const juce::String& text, Rect box, Colour colour = chassisTitle)
+{
+    engrave (g, text, box, font (2, legendHeight, 0.1f), colour, juce::Justification::centredLeft, false);
+}
+
+// The legends of the match read-out share the look of the LOSS caption the interface draws among
+// them: the medium face, plain tracking, mist at 60 %.
+void readoutCaption (Graphics& g, const juce::String& text, Rect box, juce::Justification just)
+{
+    g.setFont (font (1, legendHeight, 0.01f));
+    g.setColour (palette::mist.withAlpha ((uint8_t) 153));
+    g.drawText (text, box, just, false);
 }
 
 // A horizontal seam between two chassis panels: a dark groove with a light lip below.
@@ -41,7 +63,7 @@ void seam (Graphics& g, float y, float x0, float x1)
 
 void sectionTitle (Graphics& g, const juce::String& text, float x, float width)
 {
-    engrave (g, text, { x, 516, width, 28 }, font (2, 16.0f, 0.14f), legendDark, juce::Justification::centredLeft, true);
+    engrave (g, text, { x, 516, width, 28 }, font (2, titleHeight, titleKerning), legendDark, juce::Justification::centredLeft, true);
 }
 
 void knobWithCaption (Graphics& g, const Knob& k, bool captionAbove)
@@ -51,15 +73,37 @@ void knobWithCaption (Graphics& g, const Knob& k, bool captionAbove)
     knobBody (g, c, k.big);
     lightWell (g, k.value);
     if (captionAbove)
-        caption (g, k.caption, { c.x - 60.0f, k.bounds.getY() - (k.big ? 26.0f : 24.0f), 120.0f, 16.0f });
+        caption (g, k.caption, { c.x - 60.0f, k.bounds.getY() - (k.big ? 27.0f : 25.0f), 120.0f, 18.0f });
+}
+
+// A bar's track ends short of its value box: the box's well starts this far right of the track.
+constexpr float valueWellGap = 3.0f;
+
+// A mark above and below the middle of a bipolar bar's track, where its fill starts.
+void centreMark (Graphics& g, Rect track)
+{
+    for (const float y : { track.getY() - 4.5f, track.getBottom() + 1.5f })
+    {
+        g.setColour (Colour (0x90404a48));
+        g.fillRect (track.getCentreX() - 0.5f, y, 1.0f, 3.0f);
+        g.setColour (Colour (0x70ffffff));
+        g.fillRect (track.getCentreX() + 0.5f, y, 0.75f, 3.0f);
+    }
+}
+
+void barWithValue (Graphics& g, Rect track, Rect value, bool bipolar)
+{
+    barTrack (g, track);
+    if (bipolar)
+        centreMark (g, track);
+    lightWell (g, value.withTrimmedLeft (valueWellGap));
 }
 
 void barWithCaption (Graphics& g, const Bar& b, float captionX)
 {
-    barTrack (g, b.track);
-    lightWell (g, b.value);
-    caption (g, b.caption, { captionX, b.value.getY(), b.track.getX() - captionX - 6.0f, b.value.getHeight() },
-             juce::Justification::centredLeft, 12.5f);
+    barWithValue (g, b.track, b.value, b.bipolar);
+    caption (g, b.caption, { captionX, b.value.getY(), b.track.getX() - captionX - 4.0f, b.value.getHeight() },
+             juce::Justification::centredLeft, tightKerning);
 }
 
 void faceplate (Graphics& g)
@@ -97,6 +141,72 @@ void hLine (Graphics& g, float x0, float x1, float y)
     g.fillRect (x0, y + 0.75f, x1 - x0, 0.75f);
 }
 
+// Printed flow lines: a line of ink with the plate's light catching its lower edge, and arrowheads.
+const Colour flowInk { 0xa0404a48 };
+
+void flowLine (Graphics& g, float x0, float x1, float y)
+{
+    g.setColour (Colour (0x90ffffff));
+    g.fillRect (x0, y + 0.6f, x1 - x0, 1.2f);
+    g.setColour (flowInk);
+    g.fillRect (x0, y - 0.6f, x1 - x0, 1.2f);
+}
+
+// An arrowhead pointing right, its tip at x on a flow line at y.
+void arrowHead (Graphics& g, float x, float y)
+{
+    juce::Path head;
+    head.addTriangle (x, y, x - 10.0f, y - 5.0f, x - 10.0f, y + 5.0f);
+    g.setColour (Colour (0x90ffffff));
+    g.fillPath (head, juce::AffineTransform::translation (0.0f, 0.8f));
+    g.setColour (flowInk);
+    g.fillPath (head);
+}
+
+void arrowLine (Graphics& g, float x0, float x1, float y)
+{
+    flowLine (g, x0, x1 - 6.0f, y);
+    arrowHead (g, x1, y);
+}
+
+// A named stop on a flow line: the name in an engraved outline.
+void flowStop (Graphics& g, const juce::String& name, Rect box)
+{
+    g.setColour (Colour (0x90ffffff));
+    g.drawRoundedRectangle (box.translated (0.0f, 0.8f), 4.0f, 1.2f);
+    g.setColour (flowInk);
+    g.drawRoundedRectangle (box, 4.0f, 1.2f);
+    caption (g, name, box, juce::Justification::centred);
+}
+
+// Under the macros: they reach the sound only as sources of the matrix beside them.
+void macroRoute (Graphics& g)
+{
+    const auto last = macroKnobs().back().value;
+    const float y = last.getBottom() + 40.0f;
+    caption (g, "ASSIGN IN THE MATRIX", { 50.0f, y - 10.0f, 170.0f, 20.0f }, juce::Justification::centredLeft);
+    arrowLine (g, 226.0f, 320.0f, y);
+}
+
+// Under the effects: the order the sound passes through them, from IN to OUT.
+void signalPath (Graphics& g)
+{
+    const float y = fxValue (0).getBottom() + 31.0f;
+    constexpr float stopWidth = 116.0f, stopHeight = 24.0f;
+    const char* names[] = { "CHORUS", "DELAY", "REVERB" };
+    caption (g, "IN", { 50.0f, y - 10.0f, 30.0f, 20.0f }, juce::Justification::centredLeft);
+    caption (g, "OUT", { 1511.0f, y - 10.0f, 40.0f, 20.0f }, juce::Justification::centredRight);
+    float x = 74.0f;
+    for (int s = 0; s < 3; ++s)
+    {
+        const auto stop = Rect (stopWidth, stopHeight).withCentre ({ fxSection (s).getCentreX(), y });
+        arrowLine (g, x, stop.getX() - 3.0f, y);
+        flowStop (g, names[s], stop);
+        x = stop.getRight() + 3.0f;
+    }
+    arrowLine (g, x, 1505.0f, y);
+}
+
 // A display's faint scale: a centre line, eight divisions and small ticks along the edges.
 void displayGraticule (Graphics& g, Rect r)
 {
@@ -132,11 +242,11 @@ void synthPage (Graphics& g)
     // The SUB header holds two locks side by side: mark which is which just under the band.
     const auto noiseLock = rect (sv::ui::layout::lockRects[2]), subLock = rect (sv::ui::layout::lockRects[1]);
     const float split = (noiseLock.getRight() + subLock.getX()) / 2.0f;
-    const auto markFont = font (2, 10.0f, 0.06f);
-    engrave (g, "NOISE", { split - 51.5f, 550.0f, 48.5f, 11.0f }, markFont, legendSoft, juce::Justification::centredRight, true);
-    engrave (g, "SUB", { split + 3.0f, 550.0f, 40.0f, 11.0f }, markFont, legendSoft, juce::Justification::centredLeft, true);
+    const auto markFont = font (1, legendHeight, tightKerning);
+    engrave (g, "NOISE", { split - 64.0f, 550.0f, 60.0f, 18.0f }, markFont, legendSoft, juce::Justification::centredRight, true);
+    engrave (g, "SUB", { split + 4.0f, 550.0f, 40.0f, 18.0f }, markFont, legendSoft, juce::Justification::centredLeft, true);
     g.setColour (Colour (0x50404a48));
-    g.fillRect (split - 0.375f, 551.5f, 0.75f, 8.0f);
+    g.fillRect (split - 0.375f, 553.0f, 0.75f, 12.0f);
 
     for (const auto& t : tableFields)
         darkWindow (g, t);
@@ -151,21 +261,20 @@ void synthPage (Graphics& g)
         lightWell (g, v);
     lightWell (g, semiField);
 
-    caption (g, "VOICES", { 50, 843, 56, 28 }, juce::Justification::centredLeft, 12.5f);
-    caption (g, "AMP", { 1098, 557, 120, 18 }, juce::Justification::centredLeft);
-    caption (g, "FILTER", { 1098, 697, 120, 18 }, juce::Justification::centredLeft);
-    caption (g, "INTERVAL", { 339, 871, 76, 12 }, juce::Justification::centred, 12.0f);
+    caption (g, "VOICES", { 48, 843, 58, 28 }, juce::Justification::centredLeft, tightKerning);
+    caption (g, "AMP", { 1098, 556, 120, 20 }, juce::Justification::centredLeft);
+    caption (g, "FILTER", { 1098, 696, 120, 20 }, juce::Justification::centredLeft);
 
     // NOISE: a sub-section below the sub oscillator.
-    hLine (g, 568, 754, 772);
-    engrave (g, "NOISE", { 568, 779, 120, 22 }, font (2, 14.0f, 0.14f), legendDark, juce::Justification::centredLeft, true);
+    hLine (g, 568, 754, 770);
+    engrave (g, "NOISE", { 568, 776, 120, 24 }, font (2, legendHeight, titleKerning), legendDark, juce::Justification::centredLeft, true);
     hLine (g, 1102, 1305, 838);
 
     const auto bars = synthBars();
     for (size_t i = 0; i < bars.size(); ++i)
     {
         const auto& b = bars[i];
-        const float captionX = i < 2 ? 568.0f : (i == 2 ? 1098.0f : 1348.0f);
+        const float captionX = i < 2 ? 566.0f : (i == 2 ? 1098.0f : 1346.0f);
         barWithCaption (g, b, captionX);
     }
     for (const auto& f : keyFamilies())
@@ -185,16 +294,18 @@ void modPage (Graphics& g)
     for (const auto& k : macroKnobs())
     {
         knobWithCaption (g, k, false);
-        caption (g, k.caption, { k.value.getX(), k.bounds.getY() - 26.0f, k.value.getWidth(), 16.0f });
+        caption (g, k.caption, { k.value.getX(), k.bounds.getY() - 27.0f, k.value.getWidth(), 18.0f });
     }
+    macroRoute (g);
     for (int column = 0; column < 2; ++column)
     {
         const int s0 = column * 8;
-        caption (g, "SOURCE", { modSource (s0).getX(), 556, 178, 18 }, juce::Justification::centredLeft, 12.0f);
-        caption (g, "DESTINATION", { modDest (s0).getX(), 556, 210, 18 }, juce::Justification::centredLeft, 12.0f);
-        caption (g, "AMOUNT", { modBar (s0).getX(), 556, 162, 18 }, juce::Justification::centredLeft, 12.0f);
+        caption (g, "SOURCE", { modSource (s0).getX(), 555, 178, 20 }, juce::Justification::centredLeft);
+        caption (g, "DESTINATION", { modDest (s0).getX(), 555, 210, 20 }, juce::Justification::centredLeft);
+        caption (g, "AMOUNT", { modBar (s0).getX(), 555, 162, 20 }, juce::Justification::centredLeft);
     }
-    constexpr float columnDivider = 964.5f;
+    // Between the columns, clear of the right column's two-digit slot numbers.
+    constexpr float columnDivider = 952.5f;
     divider (g, columnDivider);
     // Every other row sits on a faint band so a row reads across from its number to its amount.
     for (int s = 1; s < 16; s += 2)
@@ -213,16 +324,11 @@ void modPage (Graphics& g)
     for (int s = 0; s < 16; ++s)
     {
         const auto src = modSource (s);
-        engrave (g, juce::String (s + 1), { src.getX() - 30.0f, src.getY(), 24.0f, src.getHeight() }, font (2, 13.0f, 0.04f),
+        engrave (g, juce::String (s + 1), { src.getX() - 32.0f, src.getY(), 26.0f, src.getHeight() }, font (2, legendHeight, 0.0f),
                  legendSoft, juce::Justification::centredRight, true);
         lightWell (g, src);
         lightWell (g, modDest (s));
-        barTrack (g, modBar (s));
-        // A centre mark: the bar is bipolar.
-        const auto bar = modBar (s);
-        g.setColour (Colour (0x80404a48));
-        g.fillRect (bar.getCentreX() - 0.5f, bar.getY() - 4.0f, 1.0f, 3.0f);
-        lightWell (g, modAmount (s));
+        barWithValue (g, modBar (s), modAmount (s), true); // amounts are bipolar
     }
 }
 
@@ -235,22 +341,21 @@ void fxPage (Graphics& g)
         darkWindow (g, fxSection (s), 4.0f);
         displayGraticule (g, fxSection (s));
     }
-    divider (g, 541.5f);
-    divider (g, 1056.5f);
+    divider (g, 541.5f, 556.0f, 826.0f);
+    divider (g, 1056.5f, 556.0f, 826.0f);
     for (int k = 0; k < 9; ++k)
-    {
         knobWithCaption (g, { fxKnob (k), fxValue (k), true, fxCaptions[k] }, true);
-    }
+    signalPath (g);
 }
 
 void traceGlass (Graphics& g)
 {
     // Housing.
-    const auto housing = rounded (traceArea, 6.0f);
+    const auto housing = rounded (traceHousing, 6.0f);
     softShadow (g, housing, Colour (0xc0000000), 4.0f, { 0.0f, 2.0f });
     fillVertical (g, housing, Colour (0xff1d2428), Colour (0xff0d1113));
     g.setColour (Colour (0x22ffffff));
-    g.drawRoundedRectangle (traceArea.reduced (0.5f), 6.0f, 1.0f);
+    g.drawRoundedRectangle (traceHousing.reduced (0.5f), 6.0f, 1.0f);
 
     darkWindow (g, traceField.expanded (4.0f), 3.0f);
     darkWindow (g, traceProfile.expanded (4.0f), 3.0f);
@@ -268,8 +373,8 @@ void traceGlass (Graphics& g)
             g.setColour (Colour (0x2679f8c2));
             g.fillRect (f.getX(), y - 0.5f, f.getWidth(), 1.0f);
             if (f == traceField)
-                chassisCaption (g, l.text, { traceArea.getX() + 2.0f, y - 8.0f, 32.0f, 16.0f },
-                                juce::Justification::centredRight, Colour (0xff6f8287), 12.0f);
+                chassisCaption (g, l.text, { traceHousing.getX() + 4.0f, y - 9.0f, traceField.getX() - traceHousing.getX() - 12.0f, 18.0f },
+                                juce::Justification::centredRight, axisLegend);
         }
     // Minor frequency marks: short ticks on both inner edges of the field and the profile, and a
     // graticule cross wherever a gridline meets a half-second line.
@@ -312,20 +417,21 @@ void traceGlass (Graphics& g)
         g.setColour (Colour (0x1479f8c2));
         g.fillRect (x - 0.5f, traceField.getY(), 1.0f, traceField.getHeight());
         const juce::String label = juce::String (t, half % 2 ? 1 : 0) + " s";
-        chassisCaption (g, label, { x - 30.0f, traceField.getBottom() + 7.0f, 60.0f, 16.0f }, juce::Justification::centred,
-                        Colour (0xff6f8287), 12.0f);
+        chassisCaption (g, label, { x - 30.0f, traceField.getBottom() + 6.0f, 60.0f, 18.0f }, juce::Justification::centred, axisLegend);
     }
-    chassisCaption (g, "THE TRACE", { traceField.getX(), 129.0f, 200.0f, 20.0f }, juce::Justification::centredLeft,
-                    Colour (0xffb9c7c4), 14.0f);
-    // Legend: the sample is the rose field, the rebuild the jade contours.
+    chassisTitleText (g, "THE TRACE", { traceField.getX(), 129.0f, 110.0f, 20.0f });
+    // Legend: the sample is the rose field, the rebuild the jade contours. It keeps to the left of
+    // the strip: the right of it is the lane of the cutoff label when the cutoff is at the top.
+    const float x = traceLegend.getX(), cy = traceLegend.getCentreY();
     g.setColour (palette::rose);
-    g.fillRoundedRectangle (620.0f, 134.0f, 12.0f, 10.0f, 2.0f);
-    chassisCaption (g, "SAMPLE", { 638, 129, 70, 20 }, juce::Justification::centredLeft, Colour (0xffc9a2b2), 12.0f);
+    g.fillRoundedRectangle (x, cy - 5.0f, 12.0f, 10.0f, 2.0f);
+    chassisCaption (g, "SAMPLE", { x + 18.0f, traceLegend.getY(), 62.0f, traceLegend.getHeight() }, juce::Justification::centredLeft,
+                    Colour (0xffc9a2b2));
     g.setColour (Colour (0xff3bf3b6));
-    g.fillRect (712.0f, 138.5f, 14.0f, 2.0f);
-    chassisCaption (g, "REBUILD", { 732, 129, 80, 20 }, juce::Justification::centredLeft, Colour (0xff9fd8c3), 12.0f);
-    chassisCaption (g, "BANDS", { traceProfile.getX(), 129.0f, 140.0f, 20.0f }, juce::Justification::centredLeft,
-                    Colour (0xffb9c7c4), 14.0f);
+    g.fillRect (x + 92.0f, cy - 1.0f, 14.0f, 2.0f);
+    chassisCaption (g, "REBUILD", { x + 112.0f, traceLegend.getY(), traceLegend.getRight() - x - 112.0f, traceLegend.getHeight() },
+                    juce::Justification::centredLeft, Colour (0xff9fd8c3));
+    chassisTitleText (g, "BANDS", { traceProfile.getX(), 129.0f, 140.0f, 20.0f });
 }
 
 void topStrip (Graphics& g)
@@ -334,13 +440,13 @@ void topStrip (Graphics& g)
     engrave (g, "SYLVERN", { 40, 30, 220, 40 }, font (2, 38.0f, 0.16f), Colour (0xffe4ebe8), juce::Justification::centredLeft, false);
     g.setGradientFill (juce::ColourGradient (palette::jade.withAlpha (0.9f), 40.0f, 0.0f, palette::jade.withAlpha (0.0f), 250.0f, 0.0f, false));
     g.fillRect (41.0f, 73.0f, 200.0f, 1.5f);
-    chassisCaption (g, juce::String::fromUTF8 ("WAVETABLE  \xc2\xb7  SOUND MATCHING"), { 40, 78, 220, 14 }, juce::Justification::centredLeft,
-                    Colour (0xff7a8c8f), 12.0f);
+    engrave (g, juce::String::fromUTF8 ("WAVETABLE \xc2\xb7 SOUND MATCHING"), { 40, 77, 224, 18 }, font (1, legendHeight, tightKerning),
+             Colour (0xff7a8c8f), juce::Justification::centredLeft, false);
 
     darkWindow (g, presetName, 4.0f);
-    chassisCaption (g, "PRESET", { presetName.getX(), 14.0f, 120.0f, 14.0f }, juce::Justification::centredLeft, chassisLegend, 12.0f);
-    chassisCaption (g, "FILE", { 1001, 9, 160, 14 }, juce::Justification::centredLeft, chassisLegend, 12.0f);
-    chassisCaption (g, "WINDOW SIZE  %", { 1337, 75, 220, 14 }, juce::Justification::centred, chassisLegend, 12.0f);
+    chassisCaption (g, "PRESET", { presetName.getX(), 11.0f, 120.0f, 18.0f });
+    chassisCaption (g, "FILE", { 1001, 5, 160, 18 });
+    chassisCaption (g, "WINDOW SIZE  %", { 1337, 73, 220, 18 }, juce::Justification::centred);
 }
 
 void rightColumn (Graphics& g)
@@ -352,28 +458,30 @@ void rightColumn (Graphics& g)
     g.setColour (Colour (0x1effffff));
     g.drawRoundedRectangle (column.reduced (0.5f), 6.0f, 1.0f);
 
-    chassisCaption (g, "SOURCE", { 997, 137, 200, 20 }, juce::Justification::centredLeft, Colour (0xffc9a2b2), 14.0f);
+    chassisTitleText (g, "SOURCE", { 997, 137, 200, 20 }, Colour (0xffc9a2b2));
     darkWindow (g, sampleField);
     darkWindow (g, noteValue);
     darkWindow (g, specimen);
-    chassisCaption (g, "SEARCH DEPTH", { 1259, 280, 292, 16 }, juce::Justification::centredRight, chassisLegend, 12.0f);
-    chassisCaption (g, "RESULT", { 997, 346, 200, 18 }, juce::Justification::centredLeft, Colour (0xffb9c7c4), 14.0f);
+    chassisTitleText (g, "RESULT", { 997, 346, 200, 18 });
     darkWindow (g, matchReadout);
     barTrack (g, lossMeter, false);
     for (int i = 0; i < 3; ++i)
         darkWindow (g, bandBars[i], 2.5f);
+
+    // The legends around the LOSS caption take its look, and its left edge (the caption's text box
+    // starts 4 % of its width in).
+    const float readoutLeft = lossText.getX() + lossText.getWidth() * 0.45f * 0.04f;
+    readoutCaption (g, "SEARCH DEPTH", { 1259, 279, 292, 18 }, juce::Justification::centredRight);
     const char* bands[] = { "LOW", "MID", "HIGH" };
     for (int i = 0; i < 3; ++i)
-        chassisCaption (g, bands[i], { bandBars[i].getX() - 44.0f, 449.0f, 40.0f, 32.0f }, juce::Justification::centredRight,
-                        chassisLegend, 12.0f);
-    chassisCaption (g, "BAND DIFFERENCE", { 997, 449, 200, 32 }, juce::Justification::centredLeft, chassisLegend, 12.0f);
+        readoutCaption (g, bands[i], { bandBars[i].getX() - 44.0f, 449.0f, 40.0f, 32.0f }, juce::Justification::centredRight);
+    readoutCaption (g, "BAND DIFFERENCE", { readoutLeft, 449, 200, 32 }, juce::Justification::centredLeft);
 }
 
 void keyboardRow (Graphics& g)
 {
     // The key bed.
-    const auto bed = keyboardArea.expanded (6.0f, 5.0f).withTrimmedBottom (-4.0f);
-    darkWindow (g, bed, 4.0f);
+    darkWindow (g, keyBed, 4.0f);
     for (int note = 12; note < 84; ++note)
         if (! sv::ui::layout::keyImages[(size_t) (note - 12)].black)
             drawPianoKey (g, note, false);
@@ -384,17 +492,17 @@ void keyboardRow (Graphics& g)
     g.setGradientFill (juce::ColourGradient (Colour (0xff1a0f14), 0.0f, 897.0f, Colour (0xff2a141d), 0.0f, 902.0f, false));
     g.fillRect (keyboardArea.getX(), 897.0f, keyboardArea.getWidth(), 4.0f);
     for (int octave = 0; octave < 6; ++octave)
-        chassisCaption (g, "C" + juce::String (octave), { 38.0f + (float) octave * 7.0f * 928.0f / 42.0f + 2.0f, octaveLegendY, 30.0f, 12.0f },
-                        juce::Justification::centredLeft, Colour (0xff6f8287), 12.0f);
+        chassisCaption (g, "C" + juce::String (octave), { 38.0f + (float) octave * 7.0f * 928.0f / 42.0f + 2.0f, octaveLegendY, 30.0f, 18.0f },
+                        juce::Justification::centredLeft, axisLegend);
 
     darkWindow (g, voicesField);
     for (const auto& v : performanceValues)
         darkWindow (g, v);
-    chassisCaption (g, "VOICES", { voicesField.getX(), 913, 84, 14 }, juce::Justification::centredLeft, chassisLegend, 12.0f);
-    chassisCaption (g, "OUTPUT", { 1089, 913, 100, 14 }, juce::Justification::centredLeft, chassisLegend, 12.0f);
-    chassisCaption (g, "PLAY", { 1197, 913, 172, 14 }, juce::Justification::centredLeft, chassisLegend, 12.0f);
-    chassisCaption (g, "GLIDE", { 1377, 913, 84, 14 }, juce::Justification::centredLeft, chassisLegend, 12.0f);
-    chassisCaption (g, "BEND", { 1469, 913, 74, 14 }, juce::Justification::centredLeft, chassisLegend, 12.0f);
+    chassisCaption (g, "VOICES", { voicesField.getX(), 909, 84, 18 });
+    chassisCaption (g, "OUTPUT", { 1089, 909, 100, 18 });
+    chassisCaption (g, "PLAY", { 1197, 909, 172, 18 });
+    chassisCaption (g, "GLIDE", { 1377, 909, 84, 18 });
+    chassisCaption (g, "BEND", { 1469, 909, 74, 18 });
 }
 
 // Fine horizontal brushing across a chassis panel: short streaks, lighter and darker, from a fixed seed.
@@ -411,6 +519,73 @@ void brushed (Graphics& g, Rect panel, uint32_t seed)
         g.setColour (light ? Colour::fromRGBA (255, 255, 255, alpha) : Colour::fromRGBA (0, 0, 0, (uint8_t) (alpha * 2)));
         const float x0 = juce::jmax (x, panel.getX()), x1 = juce::jmin (x + length, panel.getRight());
         g.fillRect (x0, y, x1 - x0, 0.5f);
+    }
+}
+
+// The status display: the dark glass of the hint line in a machined bezel, with a faint line
+// pattern so it reads as a display that is on, whatever it shows.
+void hintDisplay (Graphics& g)
+{
+    const auto bezel = hintBar.expanded (5.0f);
+    softShadow (g, rounded (bezel, 6.0f), Colour (0xb0000000), 2.5f, { 0.0f, 1.5f });
+    fillVertical (g, rounded (bezel, 6.0f), Colour (0xff2a3236), Colour (0xff13181b));
+    g.setColour (Colour (0x30ffffff));
+    g.fillRect (bezel.getX() + 6.0f, bezel.getY() + 0.5f, bezel.getWidth() - 12.0f, 0.75f);
+    g.setColour (Colour (0x60000000));
+    g.drawRoundedRectangle (bezel.reduced (0.4f), 6.0f, 0.8f);
+
+    darkWindow (g, hintBar, 4.0f);
+    Graphics::ScopedSaveState save (g);
+    g.reduceClipRegion (rounded (hintBar.reduced (1.0f), 3.5f));
+    for (float y = hintBar.getY() + 2.0f; y < hintBar.getBottom(); y += 3.0f)
+    {
+        g.setColour (Colour (0x0779f8c2));
+        g.fillRect (hintBar.getX(), y, hintBar.getWidth(), 1.0f);
+    }
+    // The glass is lit from within at its ends, faintly.
+    for (const bool left : { true, false })
+    {
+        const float edge = left ? hintBar.getX() : hintBar.getRight();
+        g.setGradientFill (juce::ColourGradient (Colour (0x1479f8c2), edge, hintBar.getCentreY(), Colour (0x0079f8c2),
+                                                 edge + (left ? 90.0f : -90.0f), hintBar.getCentreY(), false));
+        g.fillRect (left ? hintBar.withWidth (90.0f) : hintBar.withTrimmedLeft (hintBar.getWidth() - 90.0f));
+    }
+}
+
+// The version plaque: a thin etched plate set flush into the chassis with two countersunk screws; no
+// drop shadow or raised face, so it does not read as a key. Its text is the interface's, in ink.
+void versionPlaque (Graphics& g)
+{
+    const auto plaque = versionBadge.reduced (10.0f, 16.0f);
+    const auto outline = rounded (plaque, 1.5f);
+    g.setColour (Colour (0xff050708));
+    g.fillPath (rounded (plaque.expanded (1.0f), 2.5f));
+    fillVertical (g, outline, Colour (0xffbfc3bd), Colour (0xffadb1ab));
+    {
+        // Brushed along its length.
+        Graphics::ScopedSaveState save (g);
+        g.reduceClipRegion (outline);
+        Random rng { 0x0b1a7e00u };
+        for (int i = 0; i < 90; ++i)
+        {
+            const float y = plaque.getY() + rng.unit() * plaque.getHeight();
+            g.setColour (rng.next() & 1u ? Colour (0x14ffffff) : Colour (0x0c000000));
+            g.fillRect (plaque.getX(), y, plaque.getWidth(), 0.5f);
+        }
+    }
+    g.setColour (Colour (0x50000000));
+    g.drawRoundedRectangle (plaque.reduced (2.5f), 1.0f, 0.6f);
+    g.setColour (Colour (0x40ffffff));
+    g.drawRoundedRectangle (plaque.reduced (2.5f).translated (0.0f, 0.6f), 1.0f, 0.6f);
+    for (float x : { plaque.getX() + 9.0f, plaque.getRight() - 9.0f })
+    {
+        const Point c { x, plaque.getCentreY() };
+        g.setColour (Colour (0xff7f847f));
+        g.fillEllipse (c.x - 3.0f, c.y - 3.0f, 6.0f, 6.0f);
+        g.setColour (Colour (0xff3a3f3c));
+        g.fillRect (c.x - 2.2f, c.y - 0.4f, 4.4f, 0.8f);
+        g.setColour (Colour (0x60ffffff));
+        g.drawEllipse (c.x - 3.0f, c.y - 2.6f, 6.0f, 6.0f, 0.5f);
     }
 }
 
@@ -435,24 +610,12 @@ void footer (Graphics& g)
     }
     g.setColour (palette::jade.withAlpha (0.85f));
     g.strokePath (wave, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    chassisCaption (g, "ORVANTA", { 86, 1030, 150, 20 }, juce::Justification::centredLeft, Colour (0xffd0d8d6), 16.0f);
-    chassisCaption (g, "AUDIO INSTRUMENTS", { 86, 1049, 150, 14 }, juce::Justification::centredLeft, Colour (0xff7a8c8f), 12.0f);
+    engrave (g, "ORVANTA", { 86, 1027, 150, 22 }, font (2, titleHeight, titleKerning), Colour (0xffd0d8d6), juce::Justification::centredLeft, false);
+    engrave (g, "AUDIO INSTRUMENTS", { 86, 1048, 152, 18 }, font (1, legendHeight, 0.04f), Colour (0xff7a8c8f),
+             juce::Justification::centredLeft, false);
 
-    darkWindow (g, hintBar, 4.0f);
-
-    // The version badge: a small light plate riveted to the chassis; its text is the interface's.
-    const auto badge = rounded (versionBadge.reduced (8.0f, 12.0f), 4.0f);
-    softShadow (g, badge, Colour (0xc0000000), 3.0f, { 0.0f, 2.0f });
-    fillVertical (g, badge, palette::plateTop, palette::plateBottom);
-    g.setColour (Colour (0x90ffffff));
-    g.fillRect (versionBadge.getX() + 12.0f, versionBadge.getY() + 10.5f, versionBadge.getWidth() - 24.0f, 1.0f);
-    for (float x : { versionBadge.getX() + 16.0f, versionBadge.getRight() - 16.0f })
-    {
-        g.setColour (Colour (0xff8d928e));
-        g.fillEllipse (x - 2.5f, versionBadge.getCentreY() - 2.5f, 5.0f, 5.0f);
-        g.setColour (Colour (0x80ffffff));
-        g.fillEllipse (x - 1.5f, versionBadge.getCentreY() - 2.0f, 2.0f, 1.5f);
-    }
+    hintDisplay (g);
+    versionPlaque (g);
 }
 } // namespace
 

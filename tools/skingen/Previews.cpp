@@ -159,16 +159,11 @@ juce::Image Sheet::render() const
     return sheet;
 }
 
-juce::Image composePage (int page, const Sheet& sheet)
+namespace
 {
-    juce::Image image (juce::Image::RGB, 1597, 1103, true, juce::SoftwareImageType());
-    Graphics g (image);
-    g.setImageResamplingQuality (Graphics::highResamplingQuality);
-    drawAt (g, sheet.get ("plate"), surface);
-    if (page > 0)
-        drawLayer (g, sheet, page == 1 ? "rowMod" : "rowFx");
-
-    // State layers, as the interface picks them.
+// The lit and pressed key layers of a page, picked the way the interface picks them.
+void drawKeyStates (Graphics& g, const Sheet& sheet, int page)
+{
     for (const auto& f : keyFamilies())
     {
         if (f.synthPage && page != 0)
@@ -185,41 +180,54 @@ juce::Image composePage (int page, const Sheet& sheet)
                 drawLayer (g, sheet, fam + "Latched" + suffix);
         }
     }
-    if (page == 0)
-    {
-        for (const char* name : { "lockClosed0", "lockClosed4", "lampJade0", "lampAmber1", "lampJade2", "lampJade3", "lampJade5" })
-            drawLayer (g, sheet, name);
-        for (int group = 0; group < 7; ++group)
-            sv::ui::skin::drawLockIcon (g, lockKey (group), group == 0 || group == 4);
-        float v = 0.1f;
-        for (const auto& k : synthKnobs())
-        {
-            knob (g, sheet, k.bounds, k.big, v);
-            valueText (g, juce::String (juce::roundToInt (v * 100.0f)) + " %", k.value, palette::ink);
-            v = std::fmod (v + 0.37f, 1.0f);
-        }
-        valueText (g, "BASIC SHAPES", tableFields[0], palette::jade);
-        valueText (g, "VOCAL FORMANTS", tableFields[1], palette::jade);
-        valueText (g, "+7 ST", semiField, palette::ink);
-    }
-    else if (page == 1)
-    {
-        for (int i = 0; i < 4; ++i)
-            knob (g, sheet, macroKnobs()[(size_t) i].bounds, false, 0.2f * (float) (i + 1));
-        valueText (g, "LFO 1", modSource (0), palette::ink);
-        valueText (g, "FILTER CUTOFF", modDest (0), palette::ink);
-        valueText (g, "35 %", modAmount (0), palette::ink);
-    }
-    else
-        for (int k = 0; k < 9; ++k)
-        {
-            knob (g, sheet, fxKnob (k), true, 0.1f * (float) (k + 1));
-            valueText (g, juce::String ((k + 1) * 10) + " %", fxValue (k), palette::ink);
-        }
+}
 
+// Locks, lamps, turned knobs and sample values on the SYNTH page.
+void drawSynthControls (Graphics& g, const Sheet& sheet)
+{
+    for (const char* name : { "lockClosed0", "lockClosed4", "lampJade0", "lampAmber1", "lampJade2", "lampJade3", "lampJade5" })
+        drawLayer (g, sheet, name);
+    for (int group = 0; group < 7; ++group)
+        sv::ui::skin::drawLockIcon (g, lockKey (group), group == 0 || group == 4);
+    float v = 0.1f;
+    for (const auto& k : synthKnobs())
+    {
+        knob (g, sheet, k.bounds, k.big, v);
+        valueText (g, juce::String (juce::roundToInt (v * 100.0f)) + " %", k.value, palette::ink);
+        v = std::fmod (v + 0.37f, 1.0f);
+    }
+    valueText (g, "BASIC SHAPES", tableFields[0], palette::jade);
+    valueText (g, "VOCAL FORMANTS", tableFields[1], palette::jade);
+    valueText (g, "+7 ST", semiField, palette::ink);
+}
+
+void drawModControls (Graphics& g, const Sheet& sheet)
+{
+    for (int i = 0; i < 4; ++i)
+        knob (g, sheet, macroKnobs()[(size_t) i].bounds, false, 0.2f * (float) (i + 1));
+    valueText (g, "LFO 1", modSource (0), palette::ink);
+    valueText (g, "FILTER CUTOFF", modDest (0), palette::ink);
+    valueText (g, "35 %", modAmount (0), palette::ink);
+}
+
+void drawFxControls (Graphics& g, const Sheet& sheet)
+{
+    for (int k = 0; k < 9; ++k)
+    {
+        knob (g, sheet, fxKnob (k), true, 0.1f * (float) (k + 1));
+        valueText (g, juce::String ((k + 1) * 10) + " %", fxValue (k), palette::ink);
+    }
+}
+
+void drawHeldPianoKeys (Graphics& g, const Sheet& sheet)
+{
     for (int note : { 48, 52, 55, 61 })
         drawAt (g, sheet.get (juce::String ("pianoDown") + juce::String (note)), layout::keyImages[(size_t) (note - 12)].rect);
+}
 
+// The labels the interface draws on keys, in its colours for lit and unlit keys.
+void drawKeyLabels (Graphics& g, int page)
+{
     for (const auto& l : labels)
         for (const auto& f : keyFamilies())
             if (juce::String (f.name) == l.family && (! f.synthPage || page == 0))
@@ -233,6 +241,11 @@ juce::Image composePage (int page, const Sheet& sheet)
                 shadowedText (g, l.text, r, Colour (lit ? 0xff165c46 : 0xff293b36), l.size > 0 ? l.size : 18.33f,
                               l.tracking > 0 ? l.tracking : 0.039f);
             }
+}
+
+// Sample texts of the read-outs on every page, the footer's hint and the version.
+void drawReadoutTexts (Graphics& g)
+{
     valueText (g, "Glass Choir", presetName, palette::jade);
     valueText (g, "flute_a5.wav", sampleField, Colour (0xffc03166));
     valueText (g, "A5   880.0 Hz", noteValue, Colour (0xffc03166));
@@ -244,6 +257,27 @@ juce::Image composePage (int page, const Sheet& sheet)
     g.drawText ("SYLVERN - analyse the sample and set every knob so the synth sounds like it.", hintBar.reduced (14.0f, 0.0f),
                 juce::Justification::centred, false);
     shadowedText (g, "VER. 1.3.5", versionBadge, palette::ink, 16.3f, 0.039f);
+}
+} // namespace
+
+juce::Image composePage (int page, const Sheet& sheet)
+{
+    juce::Image image (juce::Image::RGB, 1597, 1103, true, juce::SoftwareImageType());
+    Graphics g (image);
+    g.setImageResamplingQuality (Graphics::highResamplingQuality);
+    drawAt (g, sheet.get ("plate"), surface);
+    if (page > 0)
+        drawLayer (g, sheet, page == 1 ? "rowMod" : "rowFx");
+    drawKeyStates (g, sheet, page);
+    if (page == 0)
+        drawSynthControls (g, sheet);
+    else if (page == 1)
+        drawModControls (g, sheet);
+    else
+        drawFxControls (g, sheet);
+    drawHeldPianoKeys (g, sheet);
+    drawKeyLabels (g, page);
+    drawReadoutTexts (g);
     return image;
 }
 } // namespace skingen

@@ -81,6 +81,8 @@ inline constexpr Rect noteNextKey { 1203, 200, 30, 28 };
 inline constexpr std::array<Rect, 3> auditionKeys { { { 1245, 200, 98, 28 }, { 1349, 200, 98, 28 }, { 1453, 200, 98, 28 } } };
 inline constexpr Rect specimenField { 997, 236, 554, 38 };
 inline constexpr Rect matchKey { 997, 296, 254, 40 };
+// The track inside the SYLVERN key that a running match's progress fills, right of its indicator.
+inline constexpr Rect matchProgressTrack { matchKey.x + 34, matchKey.y + 4, matchKey.w - 38, matchKey.h - 8 };
 inline constexpr std::array<int, 3> depthBudgets { 300, 900, 2400 };
 inline constexpr std::array<Rect, 3> depthKeys { { { 1259, 302, 93.3f, 28 }, { 1358.3f, 302, 93.4f, 28 }, { 1457.7f, 302, 93.3f, 28 } } };
 inline constexpr Rect depthKeysArea { 1259, 302, 292, 28 };
@@ -98,6 +100,9 @@ inline constexpr Rect traceBounds { 41, 125, 922, 361 };
 // The trace's field and profile column, in the trace's own coordinates.
 inline constexpr Rect traceField { 40, 30, 726, 301 };
 inline constexpr Rect traceProfiles { 778, 30, 144, 301 };
+// The art's key to the trace's colours (sample and rebuild), in the strip above the field: clear of
+// the lane where the cutoff label rides when the cutoff is at the top.
+inline constexpr Rect traceLegend { 196, 129, 176, 20 };
 inline constexpr Rect lossText { 997, 405, 218, 26 };
 inline constexpr Rect lossMeter { 1227, 423, 324, 8 };
 inline constexpr std::array<Rect, 3> bandBars { { { 1343, 449, 40, 32 }, { 1427, 449, 40, 32 }, { 1511, 449, 40, 32 } } };

@@ -181,6 +181,12 @@ private:
     void pressMatchKey();
 
     void paintControl (juce::Graphics&, const Control&, int index);
+    void paintKnob (juce::Graphics&, const Control&, juce::Colour textColour);
+    void paintKey (juce::Graphics&, const Control&, bool pressed);
+    void paintMatchProgress (juce::Graphics&) const;
+    void paintBar (juce::Graphics&, const Control&, juce::Colour textColour);
+    void paintField (juce::Graphics&, const Control&, juce::Colour textColour);
+    void paintValueBox (juce::Graphics&, const Control&, juce::Colour textColour);
     void paintSectionLamps (juce::Graphics&);
     void paintEnvelopes (juce::Graphics&);
     void paintEffectsPage (juce::Graphics&);

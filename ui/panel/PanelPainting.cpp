@@ -21,6 +21,7 @@ namespace
 
     const juce::Colour jade (Control::jade), rose (Control::rose), mist (0xff7f8e93), ink (0xff26312f);
     const juce::Colour keyLabelLit (0xff165c46), keyLabelUnlit (0xff293b36);
+    const juce::Colour captionBacking (0xf2050a0d);
     constexpr float valueFont = 18.33f, captionFont = 16.3f, smallFont = 15.62f, matchFont = 23.09f;
 
     using skin::detail::lightened;
@@ -42,6 +43,19 @@ namespace
     {
         return area.getWidth() > 0 && area.getHeight() > 0 && clip.getWidth() > 0 && clip.getHeight() > 0
                && area.intersects (clip);
+    }
+
+    // An arc in the knob's bottom gap marks a modulated knob.
+    void paintModulatedMark (juce::Graphics& g, juce::Rectangle<float> knob)
+    {
+        const auto r = knob.reduced (1.0f);
+        juce::Path arc;
+        arc.addCentredArc (r.getCentreX(), r.getCentreY(), (knob.getWidth() - 2) * 0.5f, (knob.getHeight() - 2) * 0.5f, 0.0f,
+                           juce::degreesToRadians (140.0f), juce::degreesToRadians (220.0f), true);
+        g.setColour (withAlpha (juce::Colours::black, 140));
+        g.strokePath (arc, juce::PathStrokeType (2.0f));
+        g.setColour (withAlpha (mist, 140));
+        g.strokePath (arc, juce::PathStrokeType (1.1f));
     }
 
     // Lamp sections of the SYNTH page: discrete parameters and the jade layer (amber follows it).
@@ -135,78 +149,78 @@ void Panel::paintPlate (juce::Graphics& g, juce::Rectangle<float> clip)
 void Panel::paintControl (juce::Graphics& g, const Control& c, int index)
 {
     juce::Graphics::ScopedSaveState saved (g);
-    const auto accent = juce::Colour (c.colour);
-    const auto textColour = liesInPageArea (c.bounds) ? ink : accent;
+    const auto textColour = liesInPageArea (c.bounds) ? ink : juce::Colour (c.colour);
     switch (c.kind)
     {
-        case Control::Knob:
-        {
-            skin::drawKnob (g, c.bounds.getCentre(), parameterValue (c.paramId), c.bigKnob, c.bipolar);
-            if (! c.valueBounds.isEmpty())
-                skin::drawValueText (g, c.valueBounds, parameterText (c.paramId), textColour, valueFont, 1, {});
-            if (c.paramId.isNotEmpty() && modSlotForDest (c.paramId) >= 0)
-            {
-                // An arc in the knob's bottom gap marks a modulated knob.
-                const auto r = c.bounds.reduced (1.0f);
-                juce::Path arc;
-                arc.addCentredArc (r.getCentreX(), r.getCentreY(), (c.bounds.getWidth() - 2) * 0.5f,
-                                   (c.bounds.getHeight() - 2) * 0.5f, 0.0f, juce::degreesToRadians (140.0f),
-                                   juce::degreesToRadians (220.0f), true);
-                g.setColour (withAlpha (juce::Colours::black, 140));
-                g.strokePath (arc, juce::PathStrokeType (2.0f));
-                g.setColour (withAlpha (mist, 140));
-                g.strokePath (arc, juce::PathStrokeType (1.1f));
-            }
-            break;
-        }
-        case Control::Key:
-        {
-            const bool lit = c.isLit ? c.isLit() : false;
-            if (c.bounds == layout::rect (layout::matchKey))
-            {
-                if (const float w = progressFillWidth (status.stage, status.progress, c.bounds.getWidth()); w > 0)
-                {
-                    g.setColour (withAlpha (jade, 56));
-                    g.fillRoundedRectangle (c.bounds.getX() + 34, c.bounds.getY() + 4, w, juce::jmax (c.bounds.getHeight() - 8, 0.0f), 2.5f);
-                }
-            }
-            if (c.label.isNotEmpty())
-            {
-                auto r = c.bounds;
-                if (index == pressedControl)
-                    r = r.translated (0, 1);
-                if (c.labelIndent)
-                    r = r.withTrimmedLeft (juce::jmin (26.0f, r.getWidth()));
-                skin::drawShadowedText (g, r, c.label, lit ? keyLabelLit : keyLabelUnlit, c.fontSize > 0 ? c.fontSize : valueFont,
-                                        juce::Justification::centred, c.tracking > 0 ? c.tracking : 0.039f);
-            }
-            if (c.downLayer < 0 && c.latchedLayer >= 0 && c.label.isEmpty() && c.index <= 6)
-                skin::drawLockIcon (g, c.bounds, lit);
-            break;
-        }
-        case Control::Bar:
-        {
-            const float v = c.value ? c.value() : parameterValue (c.paramId);
-            skin::drawBarFill (g, c.bounds, c.bipolar ? 2 * v - 1 : v, accent, c.bipolar);
-            if (! c.valueBounds.isEmpty())
-                skin::drawValueText (g, c.valueBounds, c.text ? c.text() : parameterText (c.paramId), textColour, valueFont, 2, {});
-            break;
-        }
-        case Control::Field:
-        {
-            if (! c.text)
-                break;
-            constexpr float tallField = 27.0f;
-            skin::drawValueText (g, c.bounds, c.text(), c.bounds.getHeight() > tallField ? accent : textColour,
-                                 c.fontSize > 0 ? c.fontSize : valueFont, 1, {});
-            break;
-        }
-        case Control::Value:
-            skin::drawValueText (g, c.bounds, c.text ? c.text() : parameterText (c.paramId), textColour, valueFont,
-                                 c.label.isNotEmpty() ? 2 : 1, c.label);
-            break;
+        case Control::Knob: paintKnob (g, c, textColour); break;
+        case Control::Key: paintKey (g, c, index == pressedControl); break;
+        case Control::Bar: paintBar (g, c, textColour); break;
+        case Control::Field: paintField (g, c, textColour); break;
+        case Control::Value: paintValueBox (g, c, textColour); break;
         default: break;
     }
+}
+
+void Panel::paintKnob (juce::Graphics& g, const Control& c, juce::Colour textColour)
+{
+    skin::drawKnob (g, c.bounds.getCentre(), parameterValue (c.paramId), c.bigKnob, c.bipolar);
+    if (! c.valueBounds.isEmpty())
+        skin::drawValueText (g, c.valueBounds, parameterText (c.paramId), textColour, valueFont, 1, {});
+    if (c.paramId.isNotEmpty() && modSlotForDest (c.paramId) >= 0)
+        paintModulatedMark (g, c.bounds);
+}
+
+void Panel::paintKey (juce::Graphics& g, const Control& c, bool pressed)
+{
+    const bool lit = c.isLit ? c.isLit() : false;
+    if (c.bounds == layout::rect (layout::matchKey))
+        paintMatchProgress (g);
+    if (c.label.isNotEmpty())
+    {
+        auto r = c.bounds;
+        if (pressed)
+            r = r.translated (0, 1);
+        if (c.labelIndent)
+            r = r.withTrimmedLeft (juce::jmin (26.0f, r.getWidth()));
+        skin::drawShadowedText (g, r, c.label, lit ? keyLabelLit : keyLabelUnlit, c.fontSize > 0 ? c.fontSize : valueFont,
+                                juce::Justification::centred, c.tracking > 0 ? c.tracking : 0.039f);
+    }
+    if (c.downLayer < 0 && c.latchedLayer >= 0 && c.label.isEmpty() && c.index <= 6)
+        skin::drawLockIcon (g, c.bounds, lit);
+}
+
+void Panel::paintMatchProgress (juce::Graphics& g) const
+{
+    // The key's art has a gauge under this track, so the fill reads clearly on the lit key.
+    const auto track = layout::rect (layout::matchProgressTrack);
+    if (const float w = progressFillWidth (status.stage, status.progress, layout::matchKey.w); w > 0)
+    {
+        g.setColour (withAlpha (jade, 56));
+        g.fillRoundedRectangle (track.withWidth (w), 2.5f);
+    }
+}
+
+void Panel::paintBar (juce::Graphics& g, const Control& c, juce::Colour textColour)
+{
+    const float v = c.value ? c.value() : parameterValue (c.paramId);
+    skin::drawBarFill (g, c.bounds, c.bipolar ? 2 * v - 1 : v, juce::Colour (c.colour), c.bipolar);
+    if (! c.valueBounds.isEmpty())
+        skin::drawValueText (g, c.valueBounds, c.text ? c.text() : parameterText (c.paramId), textColour, valueFont, 2, {});
+}
+
+void Panel::paintField (juce::Graphics& g, const Control& c, juce::Colour textColour)
+{
+    if (! c.text)
+        return;
+    constexpr float tallField = 27.0f; // taller fields are the dark displays: always in the accent colour
+    skin::drawValueText (g, c.bounds, c.text(), c.bounds.getHeight() > tallField ? juce::Colour (c.colour) : textColour,
+                         c.fontSize > 0 ? c.fontSize : valueFont, 1, {});
+}
+
+void Panel::paintValueBox (juce::Graphics& g, const Control& c, juce::Colour textColour)
+{
+    skin::drawValueText (g, c.bounds, c.text ? c.text() : parameterText (c.paramId), textColour, valueFont,
+                         c.label.isNotEmpty() ? 2 : 1, c.label);
 }
 
 void Panel::paintSectionLamps (juce::Graphics& g)
@@ -355,8 +369,11 @@ void Panel::paintReadout (juce::Graphics& g)
         const float noteOffX = left + m * noteOffShare;
         g.setColour (withAlpha (mist, 115));
         g.drawLine (noteOffX, top, noteOffX, top + h, 1.0f);
-        skin::drawValueText (g, specimen.withHeight (22), specimenCaption(),
-                             mist, captionFont, 2, {});
+        // The caption sits on a plate of the display's glass, so a sample loud at its end runs under
+        // it rather than through its letters.
+        const auto caption = specimenCaption();
+        skin::drawValueTextBacking (g, specimen.withHeight (22), caption, captionFont, 2, captionBacking);
+        skin::drawValueText (g, specimen.withHeight (22), caption, mist, captionFont, 2, {});
     }
 
     const auto matchArea = layout::rect (layout::matchField);

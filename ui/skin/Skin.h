@@ -30,6 +30,13 @@ void drawShadowedText (juce::Graphics& g, juce::Rectangle<float> area, const juc
 // align: 0 left, 2 right, anything else centred.
 void drawValueText (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, juce::Colour colour,
                     float height, int align, const juce::String& caption);
+// A plate behind a one-line text laid into area in font f, so it reads over a busy picture: the
+// text's extent grown by a few pixels across, the area's height less a pixel above and below.
+void drawTextBacking (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, const juce::Font& f,
+                      juce::Justification justification, juce::Colour fill);
+// The same behind a value text laid out as drawValueText lays it (without a caption).
+void drawValueTextBacking (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, float height, int align,
+                           juce::Colour fill);
 
 // The pieces of the painters that decide what is drawn, for the painters and their tests.
 namespace detail

@@ -34,14 +34,58 @@ void drawShadowedText (juce::Graphics& g, juce::Rectangle<float> area, const juc
     g.drawText (text, area, justification, false);
 }
 
+namespace
+{
+// The box a value text is laid into: the area less 4 % of its width (at most 10 px) on each side.
+juce::Rectangle<float> valueTextBox (juce::Rectangle<float> area)
+{
+    const float pad = juce::jmin (area.getWidth() * 0.04f, 10.0f);
+    return { area.getX() + pad, area.getY(), juce::jmax (area.getWidth() - 2.0f * pad, 0.0f), juce::jmax (area.getHeight(), 0.0f) };
+}
+
+// The value font, squeezed across when the text is wider than its box.
+juce::Font valueTextFont (const juce::String& text, float height, float boxWidth)
+{
+    auto f = withKerning (font (1, height), valueKerning);
+    const float textWidth = juce::GlyphArrangement::getStringWidth (f, text);
+    if (textWidth > boxWidth && boxWidth > 0.0f)
+        f.setHorizontalScale (boxWidth / textWidth);
+    return f;
+}
+
+juce::Justification valueJustification (int align)
+{
+    return align == 0 ? juce::Justification::centredLeft : align == 2 ? juce::Justification::centredRight : juce::Justification::centred;
+}
+} // namespace
+
+void drawTextBacking (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, const juce::Font& f,
+                      juce::Justification justification, juce::Colour fill)
+{
+    if (text.isEmpty())
+        return;
+    constexpr float padding = 5.0f, corner = 3.0f;
+    const float w = juce::jmin (juce::GlyphArrangement::getStringWidth (f, text), area.getWidth());
+    const float x = justification.testFlags (juce::Justification::right)                  ? area.getRight() - w
+                    : justification.testFlags (juce::Justification::horizontallyCentred) ? area.getCentreX() - w * 0.5f
+                                                                                         : area.getX();
+    g.setColour (fill);
+    g.fillRoundedRectangle (x - padding, area.getY() + 1.0f, w + 2.0f * padding, juce::jmax (area.getHeight() - 2.0f, 0.0f), corner);
+}
+
+void drawValueTextBacking (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, float height, int align,
+                           juce::Colour fill)
+{
+    const auto box = valueTextBox (area);
+    drawTextBacking (g, box, text, valueTextFont (text, height, box.getWidth()), valueJustification (align), fill);
+}
+
 void drawValueText (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, juce::Colour colour,
                     float height, int align, const juce::String& caption)
 {
     if (text.isEmpty() && caption.isEmpty())
         return;
-    const float pad = juce::jmin (area.getWidth() * 0.04f, 10.0f);
-    const juce::Rectangle<float> box (area.getX() + pad, area.getY(), juce::jmax (area.getWidth() - 2.0f * pad, 0.0f),
-                                      juce::jmax (area.getHeight(), 0.0f));
+    const auto box = valueTextBox (area);
     auto valueBox = box;
     if (caption.isNotEmpty())
     {
@@ -52,15 +96,8 @@ void drawValueText (juce::Graphics& g, juce::Rectangle<float> area, const juce::
         valueBox = juce::Rectangle<float> (left, box.getY(), juce::jmax (box.getRight() - left, 0.0f), box.getHeight());
     }
 
-    auto f = withKerning (font (1, height), valueKerning);
-    const float textWidth = juce::GlyphArrangement::getStringWidth (f, text);
-    if (textWidth > valueBox.getWidth() && valueBox.getWidth() > 0.0f)
-        f.setHorizontalScale (valueBox.getWidth() / textWidth);
-    g.setFont (f);
-
-    const auto justification = align == 0   ? juce::Justification::centredLeft
-                               : align == 2 ? juce::Justification::centredRight
-                                            : juce::Justification::centred;
+    g.setFont (valueTextFont (text, height, valueBox.getWidth()));
+    const auto justification = valueJustification (align);
     if (detail::valueTextGlows (colour))
     {
         g.setColour (colour.withAlpha ((juce::uint8) 56));

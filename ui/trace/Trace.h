@@ -57,6 +57,10 @@ public:
     // Cutoff in hertz at analysis frame i under the current filter envelope.
     float envelopeCutoffAt (int frame) const;
 
+    // Where the labels of the cutoff line (at height y) and of the envelope depth are drawn.
+    static juce::Rectangle<float> cutoffLabelArea (float y);
+    static juce::Rectangle<float> depthLabelArea();
+
     // The field and the profile column, in the trace's own coordinates.
     static inline const juce::Rectangle<float> field = layout::rect (layout::traceField);
     static inline const juce::Rectangle<float> profiles = layout::rect (layout::traceProfiles);

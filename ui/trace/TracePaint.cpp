@@ -14,6 +14,8 @@ const juce::Colour sampleDark (0xff5a1130), sampleMid (0xffe8467f), sampleLight 
 const juce::Colour rebuildJade (0xff3bf3b6), filterMint (0xffa6f2d8);
 const juce::Colour dropBlue (0xff82c1d6), dropTitle (0xffe9ecec);
 const juce::Colour black (0xff000000), white (0xffffffff);
+// Behind the handle labels, so they read over the sample's colours and the contours.
+const juce::Colour labelBacking (0xb8050a0d);
 
 juce::Colour withAlphaByte (juce::Colour c, int alpha) { return c.withAlpha ((juce::uint8) alpha); }
 
@@ -82,6 +84,10 @@ void Trace::paint (juce::Graphics& g)
         paintHandles (g);
 }
 
+juce::Rectangle<float> Trace::cutoffLabelArea (float y) { return { field.getRight() - 207.0f, y - 21.0f, 180.0f, 18.0f }; }
+
+juce::Rectangle<float> Trace::depthLabelArea() { return { field.getRight() - 207.0f, field.getY() + 4.0f, 180.0f, 18.0f }; }
+
 void Trace::paintHandles (juce::Graphics& g) const
 {
     const juce::Justification labelJustification = juce::Justification::centredRight;
@@ -90,14 +96,19 @@ void Trace::paintHandles (juce::Graphics& g) const
     const float hz = cutoffHz();
     const float y = hzToY (hz, field);
     drawHandleBox (g, { field.getRight() - 19.0f, y - 5.0f, 16.0f, 10.0f }, hoverPart == 1 || dragPart == 1);
-    drawEmbossedText (g, "CUTOFF  " + cutoffText (hz), { field.getRight() - 207.0f, y - 21.0f, 180.0f, 18.0f }, labelJustification, filterMint);
+    const juce::String cutoffLabel = "CUTOFF  " + cutoffText (hz);
+    skin::drawTextBacking (g, cutoffLabelArea (y), cutoffLabel, g.getCurrentFont(), labelJustification, labelBacking);
+    drawEmbossedText (g, cutoffLabel, cutoffLabelArea (y), labelJustification, filterMint);
 
     const juce::Point<float> crest = crestPoint();
     drawHandleBox (g, { crest.x - 7.0f, crest.y - 5.0f, 14.0f, 10.0f }, hoverPart == 2 || dragPart == 2);
 
     if (auto* depth = parameter ("feg_depth"))
-        drawEmbossedText (g, "FEG DEPTH  " + depth->getCurrentValueAsText(), { field.getRight() - 207.0f, field.getY() + 4.0f, 180.0f, 18.0f },
-                      labelJustification, filterMint);
+    {
+        const juce::String depthLabel = "FEG DEPTH  " + depth->getCurrentValueAsText();
+        skin::drawTextBacking (g, depthLabelArea(), depthLabel, g.getCurrentFont(), labelJustification, labelBacking);
+        drawEmbossedText (g, depthLabel, depthLabelArea(), labelJustification, filterMint);
+    }
 }
 
 void Trace::paintEmptyState (juce::Graphics& g, juce::Rectangle<float> f) const

@@ -1,7 +1,9 @@
 // Snapshots of the instrument's window: a processor with a restored state holding a matched sample,
 // its editor, a few timer ticks, then the editor painted into images by the software renderer, as
-// its window paints itself. Run on a virtual display, as the window would be. The PNGs stay in the build tree for a person to look
-// at; the checks below read exact colours at the centres of opaque shapes and compare pages.
+// its window paints itself; then every page at 75 % and 150 %, and a second editor in the middle of
+// a match. Run on a virtual display, as the window would be. The PNGs stay in the build tree for a
+// person to look at; the checks below read exact colours at the centres of opaque shapes, compare
+// pages and read colours over regions.
 // Usage: ui_snapshots <sample.wav> <output folder>
 
 #include "ui/TessarinEditor.h"
@@ -9,6 +11,7 @@
 #include "ui/layout/Layers.h"
 #include "ui/skin/Skin.h"
 #include "ui/trace/Trace.h"
+#include "ui/panel/ControlRules.h"
 
 #include "BinaryData.h"
 #include "../PumpMessages.h"
@@ -161,6 +164,203 @@ void checkSampleTrace (const juce::Image& shot, const std::vector<float>& mel)
     check (quiet >= 200 && glass >= quiet * 8 / 10,
            "the trace shows the dark glass where the sample has none (" + juce::String (glass) + " of " + juce::String (quiet) + " cells)");
 }
+
+// A held note that swells to its loudest at the end of the window the match analyses.
+juce::File writeSwellingNote (const juce::File& folder)
+{
+    constexpr double rate = 44100.0, seconds = 3.0, hz = 261.63;
+    const int n = (int) (rate * seconds);
+    juce::AudioBuffer<float> audio (1, n);
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = (double) i / rate;
+        const double swell = 0.25 + 0.7 * t / seconds;
+        const double tone = std::sin (juce::MathConstants<double>::twoPi * hz * t) + 0.4 * std::sin (juce::MathConstants<double>::twoPi * 2.0 * hz * t);
+        audio.setSample (0, i, (float) (swell * tone / 1.4));
+    }
+    const auto file = folder.getChildFile ("swelling_c4.wav");
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> out = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (out.get(), rate, 1, 16, {}, 0));
+    if (writer != nullptr)
+    {
+        out.release();
+        writer->writeFromAudioSampleBuffer (audio, 0, n);
+    }
+    return file;
+}
+
+// The mean colour of the pixels of an area.
+juce::Colour meanColour (const juce::Image& image, juce::Rectangle<int> area)
+{
+    double r = 0, g = 0, b = 0;
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            r += c.getRed();
+            g += c.getGreen();
+            b += c.getBlue();
+            ++count;
+        }
+    count = std::max (count, 1);
+    return juce::Colour ((juce::uint8) (r / count), (juce::uint8) (g / count), (juce::uint8) (b / count));
+}
+
+int colourDistance (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+}
+
+// Mid-match, the progress fill inside the lit SYLVERN key stands out from the key around it: the
+// rows below the label, across the filled span and across the rest of the track, differ clearly.
+void checkMatchProgress (const juce::Image& shot, const sv::ui::Panel& panel, bool lit)
+{
+    const auto track = sv::ui::layout::rect (sv::ui::layout::matchProgressTrack);
+    const float filled = juce::jlimit (0.0f, 1.0f, panel.status.progress) * track.getWidth();
+    check (lit && filled > 30.0f && track.getWidth() - filled > 30.0f, "mid-match: the key is lit and the fill covers part of its track ("
+                                                                          + juce::String (filled, 1) + " of " + juce::String (track.getWidth(), 1) + " px)");
+    const auto rows = track.withTop (track.getBottom() - 7.0f).withHeight (5.0f);
+    const auto inside = meanColour (shot, rows.withWidth (filled).reduced (4.0f, 0.0f).getSmallestIntegerContainer());
+    const auto outside = meanColour (shot, rows.withTrimmedLeft (filled).reduced (4.0f, 0.0f).getSmallestIntegerContainer());
+    const int distance = colourDistance (inside, outside);
+    check (distance >= 60, "the progress fill stands out from the lit key: " + hex (inside) + " against " + hex (outside) + " (distance "
+                               + juce::String (distance) + ", at least 60)");
+}
+
+// The specimen's caption keeps clear of the waveform: no pixel of the sample's rose lies under the
+// caption's letters or within two pixels of them, even where the sample is loud.
+void checkSpecimenCaption (const juce::Image& shot, const std::vector<float>& peaks)
+{
+    const int n = (int) peaks.size();
+    float end = 0.0f;
+    for (int j = n * 4 / 5; j < n; ++j)
+        end = std::max (end, peaks[(size_t) j]);
+    check (n > 0 && end >= 0.6f, "the specimen shows a sample loud at its end (peak " + juce::String (end, 2) + ")");
+
+    const auto area = sv::ui::layout::rect (sv::ui::layout::specimenField).withHeight (22.0f);
+    juce::Image mask (juce::Image::ARGB, shot.getWidth(), shot.getHeight(), true);
+    {
+        juce::Graphics g (mask);
+        sv::ui::skin::drawValueText (g, area, sv::ui::specimenCaption(), juce::Colours::white, 16.3f, 2, {});
+    }
+    int letters = 0, rose = 0;
+    const auto box = area.getSmallestIntegerContainer();
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+        {
+            bool near = false;
+            for (int dy = -2; dy <= 2 && ! near; ++dy)
+                for (int dx = -2; dx <= 2 && ! near; ++dx)
+                    near = mask.getPixelAt (x + dx, y + dy).getAlpha() > 0;
+            if (! near)
+                continue;
+            ++letters;
+            rose += isSampleColour (shot.getPixelAt (x, y)) ? 1 : 0;
+        }
+    check (letters > 200 && rose == 0, "the caption ANALYSED keeps clear of the waveform (" + juce::String (rose) + " rose pixels among "
+                                          + juce::String (letters) + " at its letters)");
+}
+
+// With the cutoff at the top the cutoff label rides above the field: the art keeps that lane clear,
+// so no engraved legend lies under the label.
+void checkCutoffLabel (const juce::Image& shot, float cutoffY)
+{
+    const auto label = sv::ui::Trace::cutoffLabelArea (cutoffY).translated (41.0f, 125.0f);
+    const auto legend = sv::ui::layout::rect (sv::ui::layout::traceLegend);
+    check (! label.intersects (legend), "the cutoff label " + label.toString() + " stays off the trace's legend " + legend.toString());
+
+    juce::Image plate (juce::Image::RGB, shot.getWidth(), shot.getHeight(), true);
+    {
+        juce::Graphics g (plate);
+        sv::ui::skin::drawPlate (g, sv::ui::layout::rect (sv::ui::layout::surface));
+    }
+    const auto box = label.getSmallestIntegerContainer();
+    int ink = 0, bright = 0;
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+        {
+            const auto p = plate.getPixelAt (x, y), c = shot.getPixelAt (x, y);
+            ink += std::max ({ p.getRed(), p.getGreen(), p.getBlue() }) >= 140 ? 1 : 0;
+            bright += c.getGreen() >= 180 ? 1 : 0;
+        }
+    check (ink == 0 && bright > 40, "under the cutoff label the plate is plain (" + juce::String (ink) + " legend pixels) and the label shows ("
+                                        + juce::String (bright) + " light pixels)");
+}
+
+// Engraved legends read at the window's smallest size: their capitals span at least 7 pixel rows at
+// 75 %. A row counts when one of its pixels is past the middle between the legend's ink and the
+// surface it is engraved in (green channel).
+void checkLegendHeights (const juce::Image& shot, float scale)
+{
+    const struct
+    {
+        const char* legend;
+        juce::Rectangle<float> area; // design pixels, holding only that legend
+        int middle;
+        bool darkInk;
+    } legends[] = {
+        { "OUTPUT on the chassis", { 1089, 903, 60, 26 }, 87, false },
+        { "RESONANCE on the faceplate", { 940, 594, 110, 24 }, 141, true },
+        { "BAND DIFFERENCE in the read-out", { 997, 445, 130, 40 }, 60, false },
+    };
+    for (const auto& l : legends)
+    {
+        const auto box = (l.area * scale).getSmallestIntegerContainer();
+        int first = -1, last = -1;
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+            for (int x = box.getX(); x < box.getRight(); ++x)
+            {
+                const int green = shot.getPixelAt (x, y).getGreen();
+                if (l.darkInk ? green <= l.middle : green >= l.middle)
+                {
+                    first = first < 0 ? y : first;
+                    last = y;
+                    break;
+                }
+            }
+        const int rows = first < 0 ? 0 : last - first + 1;
+        check (rows >= 7, juce::String (l.legend) + " is " + juce::String (rows) + " rows tall at " + juce::String (juce::roundToInt (scale * 100)) + " %");
+    }
+}
+
+// Every page at a scale: the page area, the page keys and the footer change, nothing else does.
+void snapshotPages (TessarinEditor& editor, sv::ui::Panel& panel, int scale, const juce::File& folder)
+{
+    editor.setUiScale (scale);
+    pump (100);
+    const float s = (float) scale / 100.0f;
+    check (editor.getWidth() == (int) std::lround (1597.0 * scale / 100.0) && editor.getHeight() == (int) std::lround (1103.0 * scale / 100.0),
+           "the window is " + juce::String (editor.getWidth()) + " x " + juce::String (editor.getHeight()) + " at " + juce::String (scale) + " %");
+    juce::RectangleList<int> allowed;
+    const auto allow = [&] (juce::Rectangle<float> r) { allowed.add ((r * s).expanded (1.0f).getSmallestIntegerContainer()); };
+    allow (juce::Rectangle<float> (sv::ui::layout::layerRects[(size_t) sv::ui::layout::Layer::rowMod]));
+    allow (sv::ui::layout::rect (sv::ui::layout::pageArea));
+    allow (sv::ui::layout::rect (sv::ui::layout::hintBar));
+    for (int i = 0; i < 3; ++i)
+        allow (panel.controls[(size_t) i].repaintArea);
+
+    const char* names[] = { "synth", "mod", "fx" };
+    juce::Image synth;
+    for (int page = 0; page < 3; ++page)
+    {
+        panel.controls[(size_t) page].onClick();
+        const auto shot = snapshot (editor);
+        save (shot, folder.getChildFile (juce::String (names[page]) + "_" + juce::String (scale) + ".png"));
+        if (page == 0)
+        {
+            synth = shot;
+            if (scale == 75)
+                checkLegendHeights (shot, s);
+            continue;
+        }
+        const int outside = differencesOutside (synth, shot, allowed);
+        check (outside == 0, juce::String (names[page]).toUpperCase() + " at " + juce::String (scale) + " % changes only the page area, page keys and footer ("
+                                 + juce::String (outside) + " pixels outside)");
+    }
+    panel.controls[0].onClick();
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -282,13 +482,52 @@ int main (int argc, char** argv)
             checkSampleTrace (traced, mel);
         }
 
+        // The cutoff at its top, 20 kHz: the cutoff label rides in the strip above the field.
+        panel.setParameterNormalised ("filter_cutoff", 1.0f);
+        {
+            const auto shot = snapshot (editor);
+            save (shot, folder.getChildFile ("trace_cutoff_top.png"));
+            check (! panel.isSpectralActive(), "editing the cutoff selected the parametric sound");
+            checkCutoffLabel (shot, sv::ui::Trace::hzToY (20000.0f, sv::ui::Trace::field));
+        }
+
         // The window as most people first see it, and at its largest.
         for (int scale : { 75, 150 })
+            snapshotPages (editor, panel, scale, folder);
+    }
+    {
+        // A match under way, of a note that is loudest at its end.
+        TessarinProcessor live;
+        live.parameters.state.setProperty ("uiScale", 100, nullptr);
+        TessarinEditor editor (live);
+        editor.setVisible (true);
+        pump (100);
+        auto& panel = editor.getPanel();
+        live.analysisEngine.pendingRequest.evaluations = 2400;
+        live.startMatch (writeSwellingNote (folder).getFullPathName());
+        const auto deadline = juce::Time::getMillisecondCounter() + 120000;
+        juce::Image shot;
+        while (juce::Time::getMillisecondCounter() < deadline)
         {
-            editor.setUiScale (scale);
-            pump (100);
-            save (snapshot (editor), folder.getChildFile ("synth_" + juce::String (scale) + ".png"));
+            const auto s = live.analysisEngine.getStatus();
+            if (s.stage == 4 || s.stage == 5)
+                break;
+            if (s.stage >= 1 && s.progress >= 0.3f && s.progress <= 0.7f)
+            {
+                shot = snapshot (editor);
+                if (panel.status.stage >= 1 && panel.status.stage <= 3)
+                    break;
+            }
+            pump (20);
         }
+        check (shot.isValid(), "a snapshot was taken mid-match");
+        if (shot.isValid())
+        {
+            save (shot, folder.getChildFile ("synth_mid_match.png"));
+            checkMatchProgress (shot, panel, live.analysisEngine.hasSource());
+            checkSpecimenCaption (shot, panel.peaks);
+        }
+        live.analysisEngine.cancel();
     }
     {
         TessarinProcessor empty;

@@ -91,6 +91,16 @@ juce::MemoryBlock edited (const juce::MemoryBlock& state, const std::function<vo
     return out;
 }
 
+// The base-64 attribute with its size prefix raised by `more` bytes (0: to the 16 MiB limit),
+// its digits unchanged.
+void withLargerPrefix (juce::XmlElement& element, const char* name, int more)
+{
+    const auto text = element.getStringAttribute (name);
+    const auto size = text.upToFirstOccurrenceOf (".", false, false).getIntValue();
+    const int prefix = more > 0 ? size + more : 16777216;
+    element.setAttribute (name, juce::String (prefix) + text.fromFirstOccurrenceOf (".", true, false));
+}
+
 juce::XmlElement* paramElement (juce::XmlElement& xml, const char* id)
 {
     for (auto* child : xml.getChildWithTagNameIterator ("PARAM"))
@@ -186,6 +196,11 @@ TEST (HostState, SingleValuesAreClampedDefaultedOrKept)
           [] (TessarinProcessor& p) { return ! p.programPresent && p.note == 57; } },
         { "undecodable program", [] (X& x) { x.setAttribute ("base64:spectralScore", "4.ABCDEF"); },
           [] (TessarinProcessor& p) { return ! p.programPresent && p.matchGate == 30000; } },
+        // The framework would zero-fill what the prefix promises and the padded block be kept.
+        { "program prefix one byte more", [] (X& x) { withLargerPrefix (x, "base64:spectralScore", 1); },
+          [] (TessarinProcessor& p) { return ! p.programPresent && p.patchName == "Rich"; } },
+        { "sample prefix promising 16 MiB", [] (X& x) { withLargerPrefix (*x.getChildByName ("SAMPLE"), "base64:audio", 0); },
+          [] (TessarinProcessor& p) { return ! p.analysisEngine.hasSource() && ! p.sourcePresent && p.programPresent; } },
         { "no modulation", [] (X& x) { x.removeChildElement (x.getChildByName ("MODULATION"), true); },
           [] (TessarinProcessor& p) { return p.getModTable() == qmx::ModTable {}; } },
         { "slots out of range, twice, hostile", [] (X& x)

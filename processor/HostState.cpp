@@ -1,6 +1,7 @@
 // The host state: everything a host project keeps of the instrument in one block, read on the
 // message thread. A host may save from a thread of its own: everything the save reads is atomic or
-// copied under a lock the audio thread never takes.
+// copied under a lock the audio thread never takes. A key added here has to be added to the
+// reader's form (StateBlock.cpp).
 
 #include "processor/StateBlock.h"
 #include "processor/StoredValue.h"

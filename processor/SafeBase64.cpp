@@ -7,7 +7,6 @@ namespace
 {
 constexpr int maxPrefixDigits = 8; // 16 MiB has eight digits; more could overflow the framework's int
 constexpr size_t bitsPerDigit = 6;
-const juce::String base64AttributeStart { "base64:" };
 
 bool isBase64Digit (char c)
 {
@@ -44,18 +43,4 @@ bool readBase64Block (const juce::String& text, juce::MemoryBlock& out, size_t m
         return false;
     out = std::move (block);
     return true;
-}
-
-void dropUnsafeBase64Attributes (juce::XmlElement& element, size_t maxBytes)
-{
-    for (int i = element.getNumAttributes(); --i >= 0;)
-    {
-        const auto& name = element.getAttributeName (i);
-        const auto& value = element.getAttributeValue (i);
-        if (name.startsWith (base64AttributeStart)
-            && ! isConsistentBase64 (std::string_view (value.toRawUTF8(), value.getNumBytesAsUTF8()), maxBytes))
-            element.removeAttribute (name);
-    }
-    for (auto* child : element.getChildIterator())
-        dropUnsafeBase64Attributes (*child, maxBytes);
 }

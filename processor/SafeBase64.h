@@ -14,7 +14,3 @@ constexpr size_t maxBase64BlockBytes = 16u * 1024u * 1024u;
 // maxBytes and the text after it is exactly the base-64 digits of that many bytes; false (out
 // untouched) otherwise.
 bool readBase64Block (const juce::String& text, juce::MemoryBlock& out, size_t maxBytes = maxBase64BlockBytes);
-
-// Removes, in this element and all below it, every "base64:" attribute readBase64Block would
-// refuse, so that a tree built from the element reads those values as missing.
-void dropUnsafeBase64Attributes (juce::XmlElement& element, size_t maxBytes = maxBase64BlockBytes);

@@ -1,5 +1,6 @@
 // The analysed sample inside the saved state: one "SAMPLE" element with the analysis results and
 // the compressed audio, so a restored project has its sample without the file or a new analysis.
+// A key added here has to be added to the state reader's form (StateBlock.cpp).
 
 #include "processor/AnalysisEngine.h"
 #include "processor/SampleAudio.h"

@@ -239,6 +239,70 @@ TEST (HostState, SingleValuesAreClampedDefaultedOrKept)
     }
 }
 
+TEST (HostState, WhatTheReaderDoesNotKnowIsDroppedAndTheRestKept)
+{
+    TessarinProcessor original;
+    makeRich (original);
+    const auto saved = stateOf (original);
+    const auto cluttered = edited (saved, [] (juce::XmlElement& x)
+    {
+        for (int i = 0; i < 200; ++i)
+            x.setAttribute ("unknown" + juce::String (i), i);
+        x.setAttribute ("base64:unknownBlock", "3.ABCD");
+        paramElement (x, "filter_cutoff")->setAttribute ("label", "cutoff");
+        x.getChildByName ("MODULATION")->getChildByName ("SLOT")->setAttribute ("colour", "red");
+        x.getChildByName ("MODULATION")->createNewChildElement ("NOTE")->setAttribute ("i", 3);
+        x.getChildByName ("SAMPLE")->setAttribute ("comment", "kept nowhere");
+        x.getChildByName ("SAMPLE")->createNewChildElement ("MARKER")->setAttribute ("at", 100);
+        x.createNewChildElement ("EXTRA")->createNewChildElement ("PARAM")->setAttribute ("id", "glide");
+        x.createNewChildElement ("TEXT")->addTextElement ("words");
+    });
+
+    TessarinProcessor fresh;
+    restore (fresh, cluttered);
+    EXPECT_EQ (stateOf (fresh), saved) << "the next save is the clean state, byte for byte";
+    EXPECT_EQ (fresh.getModTable(), original.getModTable());
+    EXPECT_TRUE (fresh.analysisEngine.hasSource());
+}
+
+TEST (HostState, ParametersAreBoundOnlyFromParamElements)
+{
+    TessarinProcessor source;
+    makeRich (source);
+    setNormalised (source, "glide", 0.6f);
+    const auto saved = stateOf (source);
+    struct Case { const char* name; std::function<void (juce::XmlElement&)> edit; bool glideRestored; };
+    const Case cases[] = {
+        { "glide tagged MODULATION", [] (juce::XmlElement& x) { paramElement (x, "glide")->setTagName ("MODULATION"); }, false },
+        { "glide tagged SAMPLE", [] (juce::XmlElement& x) { paramElement (x, "glide")->setTagName ("SAMPLE"); }, false },
+        { "glide tagged param", [] (juce::XmlElement& x) { paramElement (x, "glide")->setTagName ("param"); }, false },
+        { "glide twice, the last as saved", [] (juce::XmlElement& x)
+          {
+              auto* earlier = new juce::XmlElement (*paramElement (x, "glide"));
+              earlier->setAttribute ("value", 0);
+              x.prependChildElement (earlier);
+          }, true },
+    };
+    for (const auto& c : cases)
+    {
+        TessarinProcessor p;
+        restore (p, edited (saved, c.edit));
+        EXPECT_EQ (std::abs (normalised (p, "glide") - 0.6f) < 1e-6f, c.glideRestored) << c.name;
+
+        // Whatever was restored, saving twice and restoring the save elsewhere agree.
+        const auto first = stateOf (p);
+        EXPECT_EQ (stateOf (p), first) << c.name;
+        TessarinProcessor again;
+        restore (again, first);
+        EXPECT_EQ (stateOf (again), first) << c.name;
+        for (auto* parameter : p.getParameters())
+        {
+            auto* twin = again.getParameters()[parameter->getParameterIndex()];
+            EXPECT_EQ (parameter->getValue(), twin->getValue()) << c.name << ": " << parameter->getName (40);
+        }
+    }
+}
+
 TEST (HostState, NonFiniteValuesNeverReachTheSound)
 {
     TessarinProcessor p;

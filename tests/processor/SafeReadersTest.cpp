@@ -40,17 +40,6 @@ TEST (SafeBase64, OnlyPrefixesUpTo16MiBWithTheirDigitsAreRead)
     EXPECT_FALSE (readBase64Block (largest.toBase64Encoding(), back)) << "one byte more is not";
 }
 
-TEST (SafeBase64, UnsafeAttributesAreDroppedAtEveryDepth)
-{
-    auto xml = juce::parseXML (R"(<A base64:good="2.AAB" base64:bad="-1." plain="-1."><B><C base64:deep="2000000000."/></B></A>)");
-    ASSERT_NE (xml, nullptr);
-    dropUnsafeBase64Attributes (*xml);
-    EXPECT_TRUE (xml->hasAttribute ("base64:good"));
-    EXPECT_FALSE (xml->hasAttribute ("base64:bad"));
-    EXPECT_TRUE (xml->hasAttribute ("plain"));
-    EXPECT_FALSE (xml->getChildByName ("B")->getChildByName ("C")->hasAttribute ("base64:deep"));
-}
-
 TEST (TextPrescan, XmlIsRefusedForDepthInstructionsAndDeclarations)
 {
     const auto nested = [] (int depth, const std::string& open = "<a>")

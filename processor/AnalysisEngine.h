@@ -149,7 +149,9 @@ public:
     std::atomic<int32_t> melGeneration { 0 };
 
     // The compressed "audio" block of the last saved or restored sample, kept while the source and
-    // the window's generation stay the same (message thread only, SampleState.cpp).
+    // the window's generation stay the same (SampleState.cpp). A host may save from a thread of its
+    // own beside the message thread: the cache is used only under its lock, taken before statusLock
+    // and never by the audio thread.
     struct SampleAudioCache
     {
         std::shared_ptr<const SourceAudio> source;
@@ -157,6 +159,7 @@ public:
         juce::MemoryBlock block;
     };
     mutable SampleAudioCache sampleAudioCache;
+    mutable std::mutex sampleAudioCacheLock;
 
     qmx::MelAnalyser melAnalyser;
     qmx::Matcher matcher;

@@ -1,5 +1,7 @@
-// The host state: everything a host project keeps of the instrument in one block, written and read
-// on the message thread.
+// The host state: everything a host project keeps of the instrument in one block, read on the
+// message thread. A host may save from a thread of its own: everything the save reads is atomic or
+// copied under a lock the audio thread never takes. A key added here has to be added to the
+// reader's form (StateBlock.cpp).
 
 #include "processor/StateBlock.h"
 #include "processor/StoredValue.h"
@@ -73,8 +75,8 @@ void TessarinProcessor::getStateInformation (juce::MemoryBlock& destData)
     int locks = 0;
     for (int g = 0; g < numLockGroups; ++g)
         locks |= isLockGroupOn (g) ? 1 << g : 0;
-    tree.setProperty ("patchName", patchName, nullptr);
-    tree.setProperty ("presetIndex", presetIndex, nullptr);
+    tree.setProperty ("patchName", patchName.get(), nullptr);
+    tree.setProperty ("presetIndex", presetIndex.load(), nullptr);
     tree.setProperty ("locks", locks, nullptr);
     tree.setProperty ("searchDepth", analysisEngine.pendingRequest.evaluations.load(), nullptr);
     tree.setProperty ("muted", muted.load(), nullptr);
@@ -166,7 +168,7 @@ void TessarinProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (tree.hasProperty ("patchName"))
         patchName = tree["patchName"].toString();
     const int presetCount = static_cast<int> (qmx::factoryPresets().size());
-    presetIndex = std::clamp (storedInt (tree["presetIndex"], presetIndex), 0, std::max (0, presetCount - 1));
+    presetIndex = std::clamp (storedInt (tree["presetIndex"], presetIndex.load()), 0, std::max (0, presetCount - 1));
     if (tree.hasProperty ("locks"))
     {
         const int locks = storedInt (tree["locks"], 0);

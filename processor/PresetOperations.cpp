@@ -74,7 +74,7 @@ void TessarinProcessor::stepFactoryPreset (int delta)
     if (count <= 0)
         return;
     // A restored state can hold any index: bring it into the list first, so the sum cannot overflow.
-    const int current = std::clamp (presetIndex, 0, count - 1);
+    const int current = std::clamp (presetIndex.load(), 0, count - 1);
     loadFactoryPreset ((count + current + delta % count) % count);
 }
 

@@ -1,5 +1,6 @@
 // The analysed sample inside the saved state: one "SAMPLE" element with the analysis results and
 // the compressed audio, so a restored project has its sample without the file or a new analysis.
+// A key added here has to be added to the state reader's form (StateBlock.cpp).
 
 #include "processor/AnalysisEngine.h"
 #include "processor/SampleAudio.h"
@@ -44,6 +45,8 @@ juce::ValueTree AnalysisEngine::writeSampleState() const
     juce::String path;
     std::vector<float> mono, mel;
     int32_t generation = 0;
+    // Held to the end: a second save waits for the block the first one compresses.
+    const std::lock_guard<std::mutex> cacheLock (sampleAudioCacheLock);
     {
         const juce::ScopedLock lock (statusLock);
         if (source == nullptr || sourceMono.empty() || sourceMel.empty())
@@ -138,6 +141,7 @@ bool AnalysisEngine::readSampleState (const juce::ValueTree& tree)
     const auto path = tree["path"].toString();
     auto restoredSource = std::make_shared<const SourceAudio> (SourceAudio { std::move (audio.left), std::move (audio.right) });
     int32_t generation = 0;
+    const std::lock_guard<std::mutex> cacheLock (sampleAudioCacheLock);
     {
         const juce::ScopedLock lock (statusLock);
         source = restoredSource;

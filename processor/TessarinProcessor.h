@@ -8,6 +8,7 @@
 #include "engine/match/Dressing.h"
 #include "processor/AnalysisEngine.h"
 #include "processor/LinearRamp.h"
+#include "processor/LockedText.h"
 #include "processor/LockGroups.h"
 #include "processor/ModTableExchange.h"
 #include "processor/RebuildPreview.h"
@@ -116,7 +117,7 @@ public:
     AnalysisEngine analysisEngine;  // thread not started until a match
     RebuildPreview rebuildPreview;  // its thread runs for the processor's whole life
 
-    juce::String patchName { "Init" };
+    LockedText patchName { "Init" }; // read by state saves on any thread
     std::atomic<int> note { 60 };
     std::atomic<bool> noteManual { false };
     juce::MidiKeyboardState keyboardState;
@@ -138,7 +139,7 @@ public:
     std::atomic<float> pitchBend { 0.0f };
     std::atomic<float> modWheel { 0.0f };
     std::atomic<float> aftertouch { 0.0f };
-    int presetIndex = 0;
+    std::atomic<int> presetIndex { 0 }; // read by state saves on any thread
 
     std::atomic<bool> auditionPending { false };
     std::atomic<int32_t> releaseRequest { -1 }; // 0 asks the callback to release the audition note

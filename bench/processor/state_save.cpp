@@ -1,6 +1,8 @@
 // Time the message thread spends saving and restoring the host state with the longest sample a state
 // can hold (30 s of stereo audio at 44100 Hz): the first save compresses the audio, later saves of the
-// unchanged sample reuse the compressed block. Prints its figures; not a test.
+// unchanged sample reuse the compressed block. Then the plain state with more and more attributes on
+// its root, as a hostile or damaged block may carry: restore and save must grow with the state's size,
+// not with its square. Prints its figures; not a test.
 
 #include "bench/BenchSupport.h"
 #include "processor/AnalysisEngine.h"
@@ -13,11 +15,13 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace
 {
 constexpr int sourceLength = 1323000;
 constexpr int repeats = 5;
+constexpr int attributeCounts[] = { 5000, 20000, 80000 };
 
 // A noisy tone, so the audio does not compress to nothing.
 void installLongSample (AnalysisEngine& engine)
@@ -45,6 +49,42 @@ double msOf (const std::function<void()>& fn)
     fn();
     return 1000.0 * (bench::threadSeconds() - t0);
 }
+
+// The plain state of a fresh processor with `count` attributes more on its root, wrapped by hand:
+// their names are nowhere else yet, as in a block a host hands over.
+juce::MemoryBlock stateWithAttributes (int count)
+{
+    TessarinProcessor plain;
+    juce::MemoryBlock state;
+    plain.getStateInformation (state);
+    constexpr size_t headerBytes = 8;
+    std::string text (static_cast<const char*> (state.getData()) + headerBytes, state.getSize() - headerBytes - 1);
+    std::string attributes;
+    for (int i = 0; i < count; ++i)
+        attributes += " a" + std::to_string (i) + "=\"1\"";
+    text.insert (text.find (' ', text.find ("<OrvantaSylvern")), attributes);
+
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356); // "VC2!"
+    out.writeInt (static_cast<int> (text.size()));
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+void timeManyAttributes()
+{
+    for (const int count : attributeCounts)
+    {
+        const auto state = stateWithAttributes (count);
+        TessarinProcessor p;
+        const double restore = msOf ([&] { p.setStateInformation (state.getData(), static_cast<int> (state.getSize())); });
+        juce::MemoryBlock saved;
+        const double save = msOf ([&] { p.getStateInformation (saved); });
+        std::printf ("plain state + %5d root attributes (%.2f MB): restore %9.1f ms, then save %9.1f ms (%.3f MB)\n", count,
+                     static_cast<double> (state.getSize()) / 1.0e6, restore, save, static_cast<double> (saved.getSize()) / 1.0e6);
+    }
+}
 } // namespace
 
 int main()
@@ -66,5 +106,6 @@ int main()
     std::printf ("first save (compresses the audio):  %8.1f ms\n", first);
     std::printf ("later save of the unchanged sample: %8.1f ms\n", again);
     std::printf ("restore into a fresh processor:     %8.1f ms\n", restore);
+    timeManyAttributes();
     return 0;
 }

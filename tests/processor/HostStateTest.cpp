@@ -91,6 +91,16 @@ juce::MemoryBlock edited (const juce::MemoryBlock& state, const std::function<vo
     return out;
 }
 
+// The base-64 attribute with its size prefix raised by `more` bytes (0: to the 16 MiB limit),
+// its digits unchanged.
+void withLargerPrefix (juce::XmlElement& element, const char* name, int more)
+{
+    const auto text = element.getStringAttribute (name);
+    const auto size = text.upToFirstOccurrenceOf (".", false, false).getIntValue();
+    const int prefix = more > 0 ? size + more : 16777216;
+    element.setAttribute (name, juce::String (prefix) + text.fromFirstOccurrenceOf (".", true, false));
+}
+
 juce::XmlElement* paramElement (juce::XmlElement& xml, const char* id)
 {
     for (auto* child : xml.getChildWithTagNameIterator ("PARAM"))
@@ -186,6 +196,11 @@ TEST (HostState, SingleValuesAreClampedDefaultedOrKept)
           [] (TessarinProcessor& p) { return ! p.programPresent && p.note == 57; } },
         { "undecodable program", [] (X& x) { x.setAttribute ("base64:spectralScore", "4.ABCDEF"); },
           [] (TessarinProcessor& p) { return ! p.programPresent && p.matchGate == 30000; } },
+        // The framework would zero-fill what the prefix promises and the padded block be kept.
+        { "program prefix one byte more", [] (X& x) { withLargerPrefix (x, "base64:spectralScore", 1); },
+          [] (TessarinProcessor& p) { return ! p.programPresent && p.patchName == "Rich"; } },
+        { "sample prefix promising 16 MiB", [] (X& x) { withLargerPrefix (*x.getChildByName ("SAMPLE"), "base64:audio", 0); },
+          [] (TessarinProcessor& p) { return ! p.analysisEngine.hasSource() && ! p.sourcePresent && p.programPresent; } },
         { "no modulation", [] (X& x) { x.removeChildElement (x.getChildByName ("MODULATION"), true); },
           [] (TessarinProcessor& p) { return p.getModTable() == qmx::ModTable {}; } },
         { "slots out of range, twice, hostile", [] (X& x)
@@ -221,6 +236,70 @@ TEST (HostState, SingleValuesAreClampedDefaultedOrKept)
         restore (p, edited (saved, c.edit));
         EXPECT_TRUE (c.holds (p)) << c.name;
         EXPECT_TRUE (std::isfinite (normalised (p, "fx_delay_time")) && std::isfinite (normalised (p, "lfo2_to_amp"))) << c.name;
+    }
+}
+
+TEST (HostState, WhatTheReaderDoesNotKnowIsDroppedAndTheRestKept)
+{
+    TessarinProcessor original;
+    makeRich (original);
+    const auto saved = stateOf (original);
+    const auto cluttered = edited (saved, [] (juce::XmlElement& x)
+    {
+        for (int i = 0; i < 200; ++i)
+            x.setAttribute ("unknown" + juce::String (i), i);
+        x.setAttribute ("base64:unknownBlock", "3.ABCD");
+        paramElement (x, "filter_cutoff")->setAttribute ("label", "cutoff");
+        x.getChildByName ("MODULATION")->getChildByName ("SLOT")->setAttribute ("colour", "red");
+        x.getChildByName ("MODULATION")->createNewChildElement ("NOTE")->setAttribute ("i", 3);
+        x.getChildByName ("SAMPLE")->setAttribute ("comment", "kept nowhere");
+        x.getChildByName ("SAMPLE")->createNewChildElement ("MARKER")->setAttribute ("at", 100);
+        x.createNewChildElement ("EXTRA")->createNewChildElement ("PARAM")->setAttribute ("id", "glide");
+        x.createNewChildElement ("TEXT")->addTextElement ("words");
+    });
+
+    TessarinProcessor fresh;
+    restore (fresh, cluttered);
+    EXPECT_EQ (stateOf (fresh), saved) << "the next save is the clean state, byte for byte";
+    EXPECT_EQ (fresh.getModTable(), original.getModTable());
+    EXPECT_TRUE (fresh.analysisEngine.hasSource());
+}
+
+TEST (HostState, ParametersAreBoundOnlyFromParamElements)
+{
+    TessarinProcessor source;
+    makeRich (source);
+    setNormalised (source, "glide", 0.6f);
+    const auto saved = stateOf (source);
+    struct Case { const char* name; std::function<void (juce::XmlElement&)> edit; bool glideRestored; };
+    const Case cases[] = {
+        { "glide tagged MODULATION", [] (juce::XmlElement& x) { paramElement (x, "glide")->setTagName ("MODULATION"); }, false },
+        { "glide tagged SAMPLE", [] (juce::XmlElement& x) { paramElement (x, "glide")->setTagName ("SAMPLE"); }, false },
+        { "glide tagged param", [] (juce::XmlElement& x) { paramElement (x, "glide")->setTagName ("param"); }, false },
+        { "glide twice, the last as saved", [] (juce::XmlElement& x)
+          {
+              auto* earlier = new juce::XmlElement (*paramElement (x, "glide"));
+              earlier->setAttribute ("value", 0);
+              x.prependChildElement (earlier);
+          }, true },
+    };
+    for (const auto& c : cases)
+    {
+        TessarinProcessor p;
+        restore (p, edited (saved, c.edit));
+        EXPECT_EQ (std::abs (normalised (p, "glide") - 0.6f) < 1e-6f, c.glideRestored) << c.name;
+
+        // Whatever was restored, saving twice and restoring the save elsewhere agree.
+        const auto first = stateOf (p);
+        EXPECT_EQ (stateOf (p), first) << c.name;
+        TessarinProcessor again;
+        restore (again, first);
+        EXPECT_EQ (stateOf (again), first) << c.name;
+        for (auto* parameter : p.getParameters())
+        {
+            auto* twin = again.getParameters()[parameter->getParameterIndex()];
+            EXPECT_EQ (parameter->getValue(), twin->getValue()) << c.name << ": " << parameter->getName (40);
+        }
     }
 }
 

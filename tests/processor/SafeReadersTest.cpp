@@ -4,19 +4,23 @@
 #include <string>
 #include <gtest/gtest.h>
 
-TEST (SafeBase64, OnlyDigitPrefixesUpTo16MiBAreRead)
+TEST (SafeBase64, OnlyPrefixesUpTo16MiBWithTheirDigitsAreRead)
 {
     struct Case { const char* text; bool accepted; };
     const Case cases[] = {
-        { "3.ABCD", true }, { "0.", true }, { "16777216.", true },
+        { "3.ABCD", true }, { "0.", true }, { "1.++", true },
         { "16777217.", false }, { "-1.", false }, { "2000000000.AAAA", false }, { "99999999999999999999.", false },
         { ".AAAA", false }, { " 3.AAAA", false }, { "3 .AAAA", false }, { "+3.AAAA", false }, { "3e2.AA", false },
         { "3", false }, { "", false }, { "0x10.AA", false },
+        // The framework's reader zero-fills what the prefix promises beyond the digits, and reads
+        // characters outside the alphabet as digits or skips them.
+        { "4.ABCD", false }, { "16777216.", false }, { "3.ABCDE", false }, { "2.AB", false }, { "2.ABC", true }, { "0.A", false },
+        { "3.AB D", false }, { "3.AB,D", false }, { "3.AB\xc3\xa9", false },
     };
     for (const auto& c : cases)
     {
         juce::MemoryBlock out ("keep", 4);
-        EXPECT_EQ (readBase64Block (c.text, out), c.accepted) << c.text;
+        EXPECT_EQ (readBase64Block (juce::String::fromUTF8 (c.text), out), c.accepted) << c.text;
         if (! c.accepted)
         {
             EXPECT_EQ (out, juce::MemoryBlock ("keep", 4)) << c.text;
@@ -27,17 +31,13 @@ TEST (SafeBase64, OnlyDigitPrefixesUpTo16MiBAreRead)
     juce::MemoryBlock back;
     ASSERT_TRUE (readBase64Block (data.toBase64Encoding(), back));
     EXPECT_EQ (back, data);
-}
 
-TEST (SafeBase64, UnsafeAttributesAreDroppedAtEveryDepth)
-{
-    auto xml = juce::parseXML (R"(<A base64:good="2.AAB" base64:bad="-1." plain="-1."><B><C base64:deep="2000000000."/></B></A>)");
-    ASSERT_NE (xml, nullptr);
-    dropUnsafeBase64Attributes (*xml);
-    EXPECT_TRUE (xml->hasAttribute ("base64:good"));
-    EXPECT_FALSE (xml->hasAttribute ("base64:bad"));
-    EXPECT_TRUE (xml->hasAttribute ("plain"));
-    EXPECT_FALSE (xml->getChildByName ("B")->getChildByName ("C")->hasAttribute ("base64:deep"));
+    juce::MemoryBlock largest (maxBase64BlockBytes, true);
+    largest[maxBase64BlockBytes - 1] = 7;
+    ASSERT_TRUE (readBase64Block (largest.toBase64Encoding(), back)) << "16 MiB are read";
+    EXPECT_EQ (back, largest);
+    largest.append ("", 1);
+    EXPECT_FALSE (readBase64Block (largest.toBase64Encoding(), back)) << "one byte more is not";
 }
 
 TEST (TextPrescan, XmlIsRefusedForDepthInstructionsAndDeclarations)

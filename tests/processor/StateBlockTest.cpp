@@ -57,19 +57,19 @@ TEST (StateBlock, WrapperAndTextChecksRefuseTheBlock)
 TEST (StateBlock, LenientPartsAreReadAsTheFrameworkDoes)
 {
     // The length may promise more than is present; the root tag's case does not matter.
-    auto longer = wrapXml (R"(<orvantasylvern a="7"/>)");
+    auto longer = wrapXml (R"(<orvantasylvern note="7"/>)");
     const int promised = 5000;
     std::memcpy (static_cast<char*> (longer.getData()) + 4, &promised, 4);
     const auto tree = read (longer);
     ASSERT_TRUE (tree.isValid());
     EXPECT_EQ (tree.getType(), stateType);
-    EXPECT_EQ (static_cast<int> (tree["a"]), 7);
+    EXPECT_EQ (static_cast<int> (tree["note"]), 7);
 
     // Binary values with a crafted size prefix read as missing; the rest stays.
-    const auto crafted = read (wrapXml (R"(<OrvantaSylvern base64:spectralScore="-1." keep="1"><SAMPLE base64:audio="2000000000.AAAA" version="1"/></OrvantaSylvern>)"));
+    const auto crafted = read (wrapXml (R"(<OrvantaSylvern base64:spectralScore="-1." note="1"><SAMPLE base64:audio="2000000000.AAAA" version="1"/></OrvantaSylvern>)"));
     ASSERT_TRUE (crafted.isValid());
     EXPECT_FALSE (crafted.hasProperty ("spectralScore"));
-    EXPECT_TRUE (crafted.hasProperty ("keep"));
+    EXPECT_TRUE (crafted.hasProperty ("note"));
     EXPECT_FALSE (crafted.getChildWithName ("SAMPLE").hasProperty ("audio"));
     EXPECT_TRUE (crafted.getChildWithName ("SAMPLE").hasProperty ("version"));
 
@@ -81,6 +81,32 @@ TEST (StateBlock, LenientPartsAreReadAsTheFrameworkDoes)
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (*original.createXml(), block);
     EXPECT_TRUE (read (block).isEquivalentTo (original));
+}
+
+TEST (StateBlock, OnlyWhatTheReaderKnowsIsKept)
+{
+    // Known keys in their written order, each element of a known type; everything else is dropped.
+    const auto tree = read (wrapXml (
+        R"(<OrvantaSylvern x="1" note="52" base64:other="1.AA" patchName="A" note="9" base64:spectralScore="1.AA">)"
+        R"(<PARAM id="glide" value="0.5" extra="2"><PARAM id="nested" value="1"/></PARAM>)"
+        R"(<MODULATION id="glide" value="800"><SLOT i="1" src="2" dst="3" amt="0.5" bi="1" x="1"/><PARAM id="cutoff"/></MODULATION>)"
+        R"(<param id="output" value="1"/><OTHER id="output" value="1"><PARAM id="output" value="1"/></OTHER>)"
+        R"(<SAMPLE version="1" id="glide" confidence8="0.5" base64:audio="1.AA"/></OrvantaSylvern>)"));
+    ASSERT_TRUE (tree.isValid());
+
+    juce::MemoryBlock aa;
+    ASSERT_TRUE (aa.fromBase64Encoding ("1.AA"));
+    juce::ValueTree expected ("OrvantaSylvern");
+    expected.setProperty ("note", "52", nullptr).setProperty ("patchName", "A", nullptr)
+        .setProperty ("spectralScore", juce::var (aa), nullptr);
+    expected.appendChild (juce::ValueTree ("PARAM").setProperty ("id", "glide", nullptr).setProperty ("value", "0.5", nullptr), nullptr);
+    juce::ValueTree modulation ("MODULATION");
+    modulation.appendChild (juce::ValueTree ("SLOT").setProperty ("i", "1", nullptr).setProperty ("src", "2", nullptr)
+                                .setProperty ("dst", "3", nullptr).setProperty ("amt", "0.5", nullptr).setProperty ("bi", "1", nullptr), nullptr);
+    expected.appendChild (modulation, nullptr);
+    expected.appendChild (juce::ValueTree ("SAMPLE").setProperty ("version", "1", nullptr).setProperty ("confidence8", "0.5", nullptr)
+                              .setProperty ("audio", juce::var (aa), nullptr), nullptr);
+    EXPECT_EQ (tree.toXmlString(), expected.toXmlString());
 }
 
 TEST (SampleAudio, RoundTripAndEveryRefusal)

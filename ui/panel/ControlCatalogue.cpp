@@ -152,7 +152,7 @@ void Panel::buildGlobalStrip()
         auto c = makeControl (Control::Field, rect (presetNameField), "PRESET - click for the whole bank.");
         c.fontSize = presetFont;
         c.tracking = 0.01f;
-        c.text = [this] { return processor.patchName; };
+        c.text = [this] { return processor.patchName.get(); };
         c.onClick = [this] { showPresetMenu(); };
         addControl (std::move (c));
     }

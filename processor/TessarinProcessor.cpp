@@ -56,12 +56,13 @@ TessarinProcessor::~TessarinProcessor()
 
 namespace
 {
-constexpr float mixRampSeconds = 0.008f;   // source share and synth gain of the A/B mix
-constexpr float levelRampSeconds = 0.02f;  // loudness matching of source and synth
+// In double: 0.02 as a float is a little below 0.02, which would cost the level ramps a sample.
+constexpr double mixRampSeconds = 0.008;  // source share and synth gain of the A/B mix
+constexpr double levelRampSeconds = 0.02; // loudness matching of source and synth
 
-int rampLength (double rate, float seconds)
+int rampLength (double rate, double seconds)
 {
-    return static_cast<int> (std::floor (rate * static_cast<double> (seconds)));
+    return static_cast<int> (std::floor (rate * seconds));
 }
 } // namespace
 

@@ -276,6 +276,48 @@ TEST (AudioCallback, SourcePlaysToItsEndThenStops)
     EXPECT_EQ (p->sourcePosition.load(), -1);
 }
 
+// The source's fade-in and its loudness ramp last floor(rate x 8 ms) and floor(rate x 20 ms) samples.
+TEST (AudioCallback, MixAndLevelRampsLastTheirLengthAtEveryRate)
+{
+    struct Case
+    {
+        double rate;
+        int mixRamp;
+        int levelRamp;
+    };
+    const Case cases[] = { { 44100.0, 352, 882 }, { 48000.0, 384, 960 }, { 96000.0, 768, 1920 } };
+    constexpr int block = 4096;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        auto p = makeProcessor (c.rate, block);
+        auto source = std::make_shared<TessarinProcessor::OriginalData>();
+        source->samples.assign (4 * block, 0.5f);
+        source->sampleRate = c.rate;
+        source->rms = 0.5f;
+        p->originalExchange.publish (source);
+        p->rebuildPreview.rms = 0.0f; // no rebuild level yet: the source plays as it is
+        p->previewRequest = TessarinProcessor::previewPlaySource;
+
+        // Each ramp arrives exactly at its last sample and stays there.
+        auto arrives = [] (const std::vector<float>& out, int length)
+        {
+            const float last = out.back();
+            return ! juce::exactlyEqual (out[static_cast<size_t> (length - 2)], last)
+                   && juce::exactlyEqual (out[static_cast<size_t> (length - 1)], last);
+        };
+        const auto fadeIn = process (*p, block);
+        EXPECT_EQ (fadeIn.back(), 0.5f);
+        EXPECT_TRUE (arrives (fadeIn, c.mixRamp));
+
+        // A quieter rebuild brings the playing source down to its level.
+        p->rebuildPreview.rms = 0.25f;
+        const auto levelled = process (*p, block);
+        EXPECT_LT (levelled.back(), 0.5f);
+        EXPECT_TRUE (arrives (levelled, c.levelRamp));
+    }
+}
+
 // Splitting a performance into other blocks leaves every bit of the output as it was: events land
 // on the same samples, and the ramps, the effects and the voices run sample by sample. The release
 // is long, so no voice ends inside the render (where a voice ends is a matter of the voice bank).

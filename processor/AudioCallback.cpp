@@ -96,6 +96,13 @@ void TessarinProcessor::applyPreviewRequest()
         sourceLevel.setTarget (1.0f);
         synthLevel.setTarget (1.0f);
     }
+    // A level nobody hears starts where it is going, so that a sample or a rebuild that starts to play
+    // plays at the matched level from its first sample, not after a ramp from an earlier level (1 after
+    // prepareToPlay, or whatever the last preview asked for while the callback was not called).
+    if (sourcePosition.load() < 0)
+        sourceLevel.set (sourceLevel.target);
+    if (! levelMatch)
+        synthLevel.set (synthLevel.target);
 
     if (request < 0)
         return;

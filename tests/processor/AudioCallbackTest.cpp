@@ -318,6 +318,50 @@ TEST (AudioCallback, MixAndLevelRampsLastTheirLengthAtEveryRate)
     }
 }
 
+// A sample or a rebuild that starts to play does so at the matched level from its first sample, whatever
+// level was matched before: the first block after prepareToPlay plays as one after silent blocks does.
+TEST (AudioCallback, PlaybackStartsAtTheMatchedLevel)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t request;
+        float sourceRms;
+        float previewRms;
+    };
+    const Case cases[] = {
+        { "sample above the rebuild", TessarinProcessor::previewPlaySource, 0.5f, 0.1f },
+        { "rebuild above the sample", TessarinProcessor::previewAuditionRebuild, 0.05f, 0.5f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto start = [&c] (int silentBlocks)
+        {
+            auto p = makeProcessor();
+            auto source = std::make_shared<TessarinProcessor::OriginalData>();
+            source->samples.assign (8 * blockSize, c.sourceRms);
+            source->sampleRate = deviceRate;
+            source->rms = c.sourceRms;
+            p->originalExchange.publish (source);
+            p->rebuildPreview.rms = c.previewRms;
+            for (int b = 0; b < silentBlocks; ++b)
+                process (*p, blockSize);
+            p->previewRequest = c.request;
+            std::vector<float> out;
+            for (int b = 0; b < 4; ++b)
+            {
+                const auto block = process (*p, blockSize);
+                out.insert (out.end(), block.begin(), block.end());
+            }
+            return out;
+        };
+        const auto first = start (0);
+        EXPECT_GT (energy (first), 0.0f);
+        EXPECT_EQ (first, start (4));
+    }
+}
+
 // Splitting a performance into other blocks leaves every bit of the output as it was: events land
 // on the same samples, and the ramps, the effects and the voices run sample by sample. The release
 // is long, so no voice ends inside the render (where a voice ends is a matter of the voice bank).

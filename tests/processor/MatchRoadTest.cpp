@@ -224,6 +224,50 @@ TEST (MatchRoad, DroppedSampleLandsAndAuditionsAtMatchedLoudness)
     EXPECT_EQ (p.patchName, "Glass Bell");
 }
 
+// Recorded notes matched and auditioned as a user hears them, at two device rates: first as the match left
+// them (the spectral rebuild where it chose one), then as the synth patch with the routes and the effects
+// of the dressing. Among them a low plucked note and a short pizzicato whose dressing brings a delay and a
+// room.
+class MatchRoadNotes : public testing::TestWithParam<const char*>
+{
+};
+
+TEST_P (MatchRoadNotes, SampleAndRebuildAuditionAtOneLoudness)
+{
+    const juce::File file (juce::String (SYLVERN_TEST_DATA) + "/notes/" + GetParam() + ".wav");
+    ASSERT_TRUE (file.existsAsFile());
+
+    TessarinProcessor p;
+    p.setRateAndBufferSizeDetails (44100.0, blockSize);
+    p.prepareToPlay (44100.0, blockSize);
+    p.analysisEngine.pendingRequest.evaluations = matchBudget;
+    p.startMatch (file.getFullPathName());
+    ASSERT_TRUE (pumpUntil ([&] { return done (p); }, 120.0)) << p.analysisEngine.getStatus().text;
+
+    std::vector<bool> reconstructions { p.isSpectralActive() };
+    if (reconstructions[0])
+        reconstructions.push_back (false);
+    for (const bool spectral : reconstructions)
+    {
+        SCOPED_TRACE (spectral ? "spectral" : "synth");
+        if (spectral != p.isSpectralActive())
+            p.setReconstruction (spectral);
+        ASSERT_TRUE (previewSettled (p));
+        for (const double rate : { 44100.0, 48000.0 })
+        {
+            SCOPED_TRACE (rate);
+            p.setRateAndBufferSizeDetails (rate, blockSize);
+            p.prepareToPlay (rate, blockSize);
+            const Levels levels = audition (p);
+            EXPECT_TRUE (levels.finite);
+            EXPECT_GT (levels.original, 1e-3);
+            EXPECT_NEAR (decibels (levels.rebuild / levels.original), 0.0, 1.0) << levels.original << " " << levels.rebuild;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (RecordedNotes, MatchRoadNotes, testing::Values ("bass_e2", "pizzicato_a2", "strings_a3"));
+
 // A note set by hand while a match runs starts the match again at that note; dragging over the same note
 // does not restart it again.
 TEST (MatchRoad, ManualNoteRestartsARunningMatchOnce)

@@ -193,15 +193,49 @@ TEST (RebuildPreview, RendersTheAuditionNote)
     EXPECT_EQ (spectralRoom.mel, spectral.mel);
 }
 
+// Told to stop during a render, the thread ends after it without publishing it and lets go of the render's
+// program; destroying the preview mid-render returns the same way.
 TEST (RebuildPreview, DestroyedDuringARenderReturns)
 {
-    for (int attempt = 0; attempt < 5; ++attempt)
+    const auto program = sineProgram();
+    const auto patch = analysis_test::knownPatch();
+    // A fresh preview whose thread has taken the request: it is rendering it (or has just published it).
+    auto rendering = [&]
     {
         auto preview = std::make_unique<RebuildPreview>();
-        preview->request (analysis_test::knownPatch(), 57, nullptr);
-        std::this_thread::sleep_for (std::chrono::milliseconds (attempt * 3));
-        const auto t0 = std::chrono::steady_clock::now();
+        preview->request (patch, 57, program);
+        for (;;)
+        {
+            {
+                const juce::ScopedLock lock (preview->requestLock);
+                if (! preview->requestPending)
+                    return preview;
+            }
+            std::this_thread::yield();
+        }
+    };
+
+    // The destructor's first step alone, so that what the thread does after it can be watched.
+    int caught = 0;
+    for (int attempt = 0; attempt < 50 && caught < 3; ++attempt)
+    {
+        auto preview = rendering();
+        preview->signalThreadShouldExit();
+        const int published = preview->melGeneration.load();
+        ASSERT_TRUE (preview->waitForThreadToExit (10000)); // no hang
+        EXPECT_EQ (preview->melGeneration.load(), published); // nothing published once told to stop
+        EXPECT_EQ (program.use_count(), 2);                   // the test and the request slot: the render let go
+        caught += published == 0 ? 1 : 0;
         preview.reset();
-        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count(), 5.0);
+        EXPECT_EQ (program.use_count(), 1);
+    }
+    EXPECT_GT (caught, 0) << "no attempt stopped the thread while it rendered";
+
+    // The destructor itself, mid-render.
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        auto preview = rendering();
+        preview.reset();
+        EXPECT_EQ (program.use_count(), 1);
     }
 }

@@ -9,7 +9,6 @@
 
 namespace
 {
-constexpr float auditionVelocity = 0.9f;
 constexpr double gateRateScale = 2.2675736961451248e-05; // 1 / 44100: the gate is counted at 44100 Hz
 constexpr float silentLevel = 1.0e-6f;
 constexpr float mutedBelowDb = -36.0f;
@@ -82,8 +81,8 @@ const qmx::SpectralProgram* TessarinProcessor::acquireExchanges()
 void TessarinProcessor::applyPreviewRequest()
 {
     const int32_t request = previewRequest.exchange (previewNone);
-    // The audition note plays at velocity 0.9, a gain of 0.9^1.4 on the preview's full-velocity level.
-    const float previewLevel = std::pow (auditionVelocity, 1.4f) * rebuildPreview.rms.load();
+    // The preview renders the audition note itself: its velocity, its routes and the effects.
+    const float previewLevel = rebuildPreview.rms.load();
     const float sourceRms = currentOriginal != nullptr ? currentOriginal->rms : 0.0f;
     const float matchedLevel = std::min (sourceRms, previewLevel);
     if (matchedLevel > silentLevel)
@@ -96,6 +95,13 @@ void TessarinProcessor::applyPreviewRequest()
         sourceLevel.setTarget (1.0f);
         synthLevel.setTarget (1.0f);
     }
+    // A level nobody hears starts where it is going, so that a sample or a rebuild that starts to play
+    // plays at the matched level from its first sample, not after a ramp from an earlier level (1 after
+    // prepareToPlay, or whatever the last preview asked for while the callback was not called).
+    if (sourcePosition.load() < 0)
+        sourceLevel.set (sourceLevel.target);
+    if (! levelMatch)
+        synthLevel.set (synthLevel.target);
 
     if (request < 0)
         return;
@@ -127,15 +133,7 @@ void TessarinProcessor::applyPlaySettings()
     voiceBank.setPlayMode (juce::jlimit (0, 2, static_cast<int> (playModeParam->load())));
     voiceBank.setGlide (glideParam->load());
 
-    auto squared = [] (std::atomic<float>* p) { const float x = p->load(); return x * x; };
-    qmx::Lfo2Settings lfo2;
-    lfo2.rateHz = std::pow (600.0f, lfo2RateParam->load()) * 0.05f;
-    lfo2.shape = juce::jlimit (0, 4, static_cast<int> (lfo2ShapeParam->load()));
-    lfo2.toPitch = 12.0f * squared (lfo2ToPitchParam);
-    lfo2.toCutoff = 48.0f * squared (lfo2ToCutoffParam);
-    lfo2.toAmp = 100.0f * squared (lfo2ToAmpParam) * 0.01f;
-    lfo2.toPosition = 100.0f * squared (lfo2ToTableParam) * 0.01f;
-    voiceBank.setLfo2 (lfo2);
+    voiceBank.setLfo2 (lfo2Settings());
 }
 
 void TessarinProcessor::startPendingAudition (const qmx::SpectralProgram* program)
@@ -144,7 +142,7 @@ void TessarinProcessor::startPendingAudition (const qmx::SpectralProgram* progra
         return;
     releaseAuditionNote();
     auditionNote = note.load();
-    voiceBank.noteOn (auditionNote, auditionVelocity);
+    voiceBank.noteOn (auditionNote, RebuildPreview::auditionVelocity);
     const int64_t length = program != nullptr ? static_cast<int64_t> (program->length) : matchGate.load();
     auditionCountdown = length < 0 ? -1
                                     : static_cast<int32_t> (std::llround (static_cast<double> (length) * sampleRate.load()

@@ -80,8 +80,10 @@ void TessarinProcessor::requestRebuildPreview()
     const qmx::Patch patch = getPatch();
     const int n = note.load();
     const bool spectral = isSpectralActive();
+    const AuditionSettings settings = auditionSettings();
 
-    if (previewCacheValid && n == lastPreviewNote && spectral == lastPreviewSpectral && patch.discrete == lastPreviewPatch.discrete)
+    if (previewCacheValid && n == lastPreviewNote && spectral == lastPreviewSpectral && patch.discrete == lastPreviewPatch.discrete
+        && settings == lastPreviewSettings)
     {
         bool same = true;
         for (size_t i = 0; i < patch.continuous.size() && same; ++i)
@@ -90,11 +92,12 @@ void TessarinProcessor::requestRebuildPreview()
             return;
     }
     lastPreviewPatch = patch;
+    lastPreviewSettings = settings;
     lastPreviewNote = n;
     lastPreviewSpectral = spectral;
     previewCacheValid = true;
 
-    rebuildPreview.request (patch, n, spectral ? programExchange.latestCopy() : nullptr);
+    rebuildPreview.request (patch, n, spectral ? programExchange.latestCopy() : nullptr, settings);
 }
 
 void TessarinProcessor::startMatch (const juce::String& path)

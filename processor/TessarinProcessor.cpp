@@ -56,12 +56,13 @@ TessarinProcessor::~TessarinProcessor()
 
 namespace
 {
-constexpr float mixRampSeconds = 0.008f;   // source share and synth gain of the A/B mix
-constexpr float levelRampSeconds = 0.02f;  // loudness matching of source and synth
+// In double: 0.02 as a float is a little below 0.02, which would cost the level ramps a sample.
+constexpr double mixRampSeconds = 0.008;  // source share and synth gain of the A/B mix
+constexpr double levelRampSeconds = 0.02; // loudness matching of source and synth
 
-int rampLength (double rate, float seconds)
+int rampLength (double rate, double seconds)
 {
-    return static_cast<int> (std::floor (rate * static_cast<double> (seconds)));
+    return static_cast<int> (std::floor (rate * seconds));
 }
 } // namespace
 
@@ -124,7 +125,12 @@ void TessarinProcessor::resetAudioState()
 
 void TessarinProcessor::readEffectSettings()
 {
-    auto& fx = effects.settings;
+    effects.settings = effectSettings();
+}
+
+qmx::EffectsSettings TessarinProcessor::effectSettings() const
+{
+    qmx::EffectsSettings fx;
     fx.chorusMix = fxParams[0]->load();
     fx.chorusRate = fxParams[1]->load();
     fx.chorusDepth = fxParams[2]->load();
@@ -134,6 +140,31 @@ void TessarinProcessor::readEffectSettings()
     fx.reverbMix = fxParams[6]->load();
     fx.reverbSize = fxParams[7]->load();
     fx.reverbDamp = fxParams[8]->load();
+    return fx;
+}
+
+qmx::Lfo2Settings TessarinProcessor::lfo2Settings() const
+{
+    auto squared = [] (std::atomic<float>* p) { const float x = p->load(); return x * x; };
+    qmx::Lfo2Settings lfo2;
+    lfo2.rateHz = std::pow (600.0f, lfo2RateParam->load()) * 0.05f;
+    lfo2.shape = juce::jlimit (0, 4, static_cast<int> (lfo2ShapeParam->load()));
+    lfo2.toPitch = 12.0f * squared (lfo2ToPitchParam);
+    lfo2.toCutoff = 48.0f * squared (lfo2ToCutoffParam);
+    lfo2.toAmp = 100.0f * squared (lfo2ToAmpParam) * 0.01f;
+    lfo2.toPosition = 100.0f * squared (lfo2ToTableParam) * 0.01f;
+    return lfo2;
+}
+
+AuditionSettings TessarinProcessor::auditionSettings() const
+{
+    AuditionSettings settings;
+    settings.modulation = getModTable();
+    for (size_t m = 0; m < macroParams.size(); ++m)
+        settings.macros[m] = macroParams[m]->load();
+    settings.lfo2 = lfo2Settings();
+    settings.effects = effectSettings();
+    return settings;
 }
 
 void TessarinProcessor::capturePatchSnapshot()

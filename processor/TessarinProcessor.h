@@ -166,6 +166,11 @@ private:
     void pushControllerState();
     void capturePatchSnapshot();
     void readEffectSettings();
+    // What the parameters ask of the effects and of the second LFO, and everything besides the patch
+    // that shapes the audition note.
+    qmx::EffectsSettings effectSettings() const;
+    qmx::Lfo2Settings lfo2Settings() const;
+    AuditionSettings auditionSettings() const;
     void handleMidiEvent (const juce::uint8* data, int numBytes);
     void resetAudioState();
     void clearNoteChannelMasks();
@@ -206,6 +211,7 @@ private:
     std::mutex sourceMutex;
     std::vector<float> sourceSamples;
     qmx::Patch lastPreviewPatch;
+    AuditionSettings lastPreviewSettings;
     int lastPreviewNote = -1;
     bool lastPreviewSpectral = false;
     bool previewCacheValid = false;

@@ -276,6 +276,92 @@ TEST (AudioCallback, SourcePlaysToItsEndThenStops)
     EXPECT_EQ (p->sourcePosition.load(), -1);
 }
 
+// The source's fade-in and its loudness ramp last floor(rate x 8 ms) and floor(rate x 20 ms) samples.
+TEST (AudioCallback, MixAndLevelRampsLastTheirLengthAtEveryRate)
+{
+    struct Case
+    {
+        double rate;
+        int mixRamp;
+        int levelRamp;
+    };
+    const Case cases[] = { { 44100.0, 352, 882 }, { 48000.0, 384, 960 }, { 96000.0, 768, 1920 } };
+    constexpr int block = 4096;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        auto p = makeProcessor (c.rate, block);
+        auto source = std::make_shared<TessarinProcessor::OriginalData>();
+        source->samples.assign (4 * block, 0.5f);
+        source->sampleRate = c.rate;
+        source->rms = 0.5f;
+        p->originalExchange.publish (source);
+        p->rebuildPreview.rms = 0.0f; // no rebuild level yet: the source plays as it is
+        p->previewRequest = TessarinProcessor::previewPlaySource;
+
+        // Each ramp arrives exactly at its last sample and stays there.
+        auto arrives = [] (const std::vector<float>& out, int length)
+        {
+            const float last = out.back();
+            return ! juce::exactlyEqual (out[static_cast<size_t> (length - 2)], last)
+                   && juce::exactlyEqual (out[static_cast<size_t> (length - 1)], last);
+        };
+        const auto fadeIn = process (*p, block);
+        EXPECT_EQ (fadeIn.back(), 0.5f);
+        EXPECT_TRUE (arrives (fadeIn, c.mixRamp));
+
+        // A quieter rebuild brings the playing source down to its level.
+        p->rebuildPreview.rms = 0.25f;
+        const auto levelled = process (*p, block);
+        EXPECT_LT (levelled.back(), 0.5f);
+        EXPECT_TRUE (arrives (levelled, c.levelRamp));
+    }
+}
+
+// A sample or a rebuild that starts to play does so at the matched level from its first sample, whatever
+// level was matched before: the first block after prepareToPlay plays as one after silent blocks does.
+TEST (AudioCallback, PlaybackStartsAtTheMatchedLevel)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t request;
+        float sourceRms;
+        float previewRms;
+    };
+    const Case cases[] = {
+        { "sample above the rebuild", TessarinProcessor::previewPlaySource, 0.5f, 0.1f },
+        { "rebuild above the sample", TessarinProcessor::previewAuditionRebuild, 0.05f, 0.5f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto start = [&c] (int silentBlocks)
+        {
+            auto p = makeProcessor();
+            auto source = std::make_shared<TessarinProcessor::OriginalData>();
+            source->samples.assign (8 * blockSize, c.sourceRms);
+            source->sampleRate = deviceRate;
+            source->rms = c.sourceRms;
+            p->originalExchange.publish (source);
+            p->rebuildPreview.rms = c.previewRms;
+            for (int b = 0; b < silentBlocks; ++b)
+                process (*p, blockSize);
+            p->previewRequest = c.request;
+            std::vector<float> out;
+            for (int b = 0; b < 4; ++b)
+            {
+                const auto block = process (*p, blockSize);
+                out.insert (out.end(), block.begin(), block.end());
+            }
+            return out;
+        };
+        const auto first = start (0);
+        EXPECT_GT (energy (first), 0.0f);
+        EXPECT_EQ (first, start (4));
+    }
+}
+
 // Splitting a performance into other blocks leaves every bit of the output as it was: events land
 // on the same samples, and the ramps, the effects and the voices run sample by sample. The release
 // is long, so no voice ends inside the render (where a voice ends is a matter of the voice bank).

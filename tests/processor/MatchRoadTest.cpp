@@ -58,6 +58,69 @@ bool done (const TessarinProcessor& p)
     return p.analysisEngine.getStatus().text.startsWith ("DONE");
 }
 
+// Waits until the preview has published the render of its newest request: the thread takes a second,
+// identical request only after it has published the first, and that one renders the same level again.
+bool previewSettled (TessarinProcessor& p)
+{
+    auto& preview = p.rebuildPreview;
+    auto taken = [&]
+    {
+        const juce::ScopedLock lock (preview.requestLock);
+        return ! preview.requestPending;
+    };
+    if (! pumpUntil (taken, 20.0))
+        return false;
+    qmx::Patch patch;
+    std::shared_ptr<const qmx::SpectralProgram> program;
+    int note = 0;
+    AuditionSettings settings;
+    {
+        const juce::ScopedLock lock (preview.requestLock);
+        patch = preview.requestedPatch;
+        program = preview.requestedProgram;
+        note = preview.requestedNote;
+        settings = preview.requestedSettings;
+    }
+    preview.request (patch, note, program, settings);
+    return pumpUntil (taken, 20.0);
+}
+
+struct Levels
+{
+    double original = 0.0, rebuild = 0.0; // RMS over the analysed window's length
+    bool finite = true;
+    bool sourceStopped = true; // the source ended by itself and fell silent
+};
+
+// "ORIGINAL", then the rebuild, as the interface plays them, each over the analysed window's length.
+Levels audition (TessarinProcessor& p)
+{
+    Levels levels;
+    const auto source = p.originalExchange.latestCopy();
+    if (source == nullptr)
+        return levels;
+    const auto length = source->samples.size();
+
+    p.playOriginal();
+    const auto original = play (p, static_cast<int> (length) + 8 * blockSize);
+    levels.sourceStopped = p.sourcePosition.load() == -1 && original.rms (length + 2 * blockSize, original.left.size()) < 1e-6;
+
+    p.playRebuild();
+    const auto rebuild = play (p, static_cast<int> (length));
+    p.stopPreview();
+    play (p, static_cast<int> (length)); // the audition's release dies away
+
+    levels.original = original.rms (0, length);
+    levels.rebuild = rebuild.rms (0, length);
+    levels.finite = original.finite && rebuild.finite;
+    return levels;
+}
+
+double decibels (double ratio)
+{
+    return 20.0 * std::log10 (ratio);
+}
+
 uint64_t generation (TessarinProcessor& p)
 {
     std::lock_guard<std::recursive_mutex> lock (p.analysisEngine.dispatch->mutex);
@@ -142,37 +205,15 @@ TEST (MatchRoad, DroppedSampleLandsAndAuditionsAtMatchedLoudness)
     ASSERT_NE (source, nullptr);
     EXPECT_EQ (source->samples.size(), static_cast<size_t> (99840 * deviceRate / 44100.0));
 
-    // The preview measures the matched sound's loudness for the level-matched audition.
-    const int pictures = p.rebuildPreview.melGeneration.load();
+    // Sample and rebuild play at one loudness, the rebuild with the dressing's routes (the velocity route
+    // reshapes the filter envelope at the audition's velocity) and its effects.
     p.requestRebuildPreview();
-    ASSERT_TRUE (pumpUntil ([&] { return p.rebuildPreview.melGeneration.load() > pictures; }, 20.0));
-
-    const auto length = static_cast<int> (source->samples.size());
-    p.playOriginal();
-    const auto original = play (p, length + 8 * blockSize);
-    EXPECT_TRUE (original.finite);
-    EXPECT_EQ (p.sourcePosition.load(), -1); // the source stopped by itself at its end
-    EXPECT_LT (original.rms (static_cast<size_t> (length) + 2 * blockSize, original.left.size()), 1e-6);
-
-    p.playRebuild();
-    const auto rebuild = play (p, length);
-    EXPECT_TRUE (rebuild.finite);
-    EXPECT_GT (rebuild.rms (0, static_cast<size_t> (length)), 1e-3);
-
-    // The preview renders the patch without the modulation routes, and the dressing's velocity route
-    // reshapes the filter envelope at the audition's velocity: the loudness of the two is compared on the
-    // patch as the preview renders it.
-    p.setModTable ({});
-    p.stopPreview();
-    play (p, length); // let the first audition's release die away
-    p.playRebuild();
-    const auto plain = play (p, length);
-    EXPECT_TRUE (plain.finite);
-
-    const double originalRms = original.rms (0, static_cast<size_t> (length));
-    const double rebuildRms = plain.rms (0, static_cast<size_t> (length));
-    EXPECT_GT (originalRms, 1e-3);
-    EXPECT_NEAR (20.0 * std::log10 (rebuildRms / originalRms), 0.0, 1.0) << originalRms << " " << rebuildRms;
+    ASSERT_TRUE (previewSettled (p));
+    const Levels levels = audition (p);
+    EXPECT_TRUE (levels.finite);
+    EXPECT_TRUE (levels.sourceStopped); // the source stopped by itself at its end
+    EXPECT_GT (levels.original, 1e-3);
+    EXPECT_NEAR (decibels (levels.rebuild / levels.original), 0.0, 1.0) << levels.original << " " << levels.rebuild;
 
     // Undo returns to the sound from before the match, once.
     p.undoLastAnalysis();
@@ -182,6 +223,50 @@ TEST (MatchRoad, DroppedSampleLandsAndAuditionsAtMatchedLoudness)
     p.undoLastAnalysis();
     EXPECT_EQ (p.patchName, "Glass Bell");
 }
+
+// Recorded notes matched and auditioned as a user hears them, at two device rates: first as the match left
+// them (the spectral rebuild where it chose one), then as the synth patch with the routes and the effects
+// of the dressing. Among them a low plucked note and a short pizzicato whose dressing brings a delay and a
+// room.
+class MatchRoadNotes : public testing::TestWithParam<const char*>
+{
+};
+
+TEST_P (MatchRoadNotes, SampleAndRebuildAuditionAtOneLoudness)
+{
+    const juce::File file (juce::String (SYLVERN_TEST_DATA) + "/notes/" + GetParam() + ".wav");
+    ASSERT_TRUE (file.existsAsFile());
+
+    TessarinProcessor p;
+    p.setRateAndBufferSizeDetails (44100.0, blockSize);
+    p.prepareToPlay (44100.0, blockSize);
+    p.analysisEngine.pendingRequest.evaluations = matchBudget;
+    p.startMatch (file.getFullPathName());
+    ASSERT_TRUE (pumpUntil ([&] { return done (p); }, 120.0)) << p.analysisEngine.getStatus().text;
+
+    std::vector<bool> reconstructions { p.isSpectralActive() };
+    if (reconstructions[0])
+        reconstructions.push_back (false);
+    for (const bool spectral : reconstructions)
+    {
+        SCOPED_TRACE (spectral ? "spectral" : "synth");
+        if (spectral != p.isSpectralActive())
+            p.setReconstruction (spectral);
+        ASSERT_TRUE (previewSettled (p));
+        for (const double rate : { 44100.0, 48000.0 })
+        {
+            SCOPED_TRACE (rate);
+            p.setRateAndBufferSizeDetails (rate, blockSize);
+            p.prepareToPlay (rate, blockSize);
+            const Levels levels = audition (p);
+            EXPECT_TRUE (levels.finite);
+            EXPECT_GT (levels.original, 1e-3);
+            EXPECT_NEAR (decibels (levels.rebuild / levels.original), 0.0, 1.0) << levels.original << " " << levels.rebuild;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (RecordedNotes, MatchRoadNotes, testing::Values ("bass_e2", "pizzicato_a2", "strings_a3"));
 
 // A note set by hand while a match runs starts the match again at that note; dragging over the same note
 // does not restart it again.
@@ -261,11 +346,14 @@ TEST (MatchRoad, PreviewIsRequestedOnlyWhenTheSoundChanged)
         float cutoffChange;
         int note; // 0 keeps it
         bool reconstruction;
+        const char* audition; // a parameter that shapes the audition besides the patch, or "route"
         bool expectSent;
     };
     const Step steps[] = {
-        { 0.0f, 0, false, false },  { 5e-6f, 0, false, false }, { 2e-5f, 0, false, true },
-        { 0.0f, 0, false, false },  { 0.0f, 62, false, true },   { 0.0f, 0, true, true },
+        { 0.0f, 0, false, nullptr, false },         { 5e-6f, 0, false, nullptr, false }, { 2e-5f, 0, false, nullptr, true },
+        { 0.0f, 0, false, nullptr, false },         { 0.0f, 62, false, nullptr, true },  { 0.0f, 0, true, nullptr, true },
+        { 0.0f, 0, false, "fx_reverb_mix", true },  { 0.0f, 0, false, "macro2", true },  { 0.0f, 0, false, "lfo2_to_amp", true },
+        { 0.0f, 0, false, "route", true },          { 0.0f, 0, false, nullptr, false },
     };
     for (const auto& s : steps)
     {
@@ -274,10 +362,15 @@ TEST (MatchRoad, PreviewIsRequestedOnlyWhenTheSoundChanged)
             cutoff->setValueNotifyingHost (cutoff->getValue() + s.cutoffChange);
         if (s.note > 0)
             p.setMidiNote (s.note);
+        if (s.audition != nullptr && juce::String (s.audition) == "route")
+            p.assignModSlot (static_cast<int> (qmx::ModSource::velocity), qmx::cp::feg_depth);
+        else if (s.audition != nullptr)
+            p.parameters.getParameter (s.audition)->setValueNotifyingHost (0.4f);
         if (s.reconstruction)
             p.setReconstruction (false); // the switch always asks for a preview
         else
             p.requestRebuildPreview();
-        EXPECT_EQ (sent(), s.expectSent) << s.cutoffChange << " " << s.note << " " << s.reconstruction;
+        EXPECT_EQ (sent(), s.expectSent) << s.cutoffChange << " " << s.note << " " << s.reconstruction << " "
+                                         << (s.audition != nullptr ? s.audition : "");
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -31,11 +32,11 @@ struct Render
 
 // One request on a fresh preview, rendered and published.
 Render renderOnce (const qmx::Patch& patch, int note, std::shared_ptr<const qmx::SpectralProgram> program = nullptr,
-                   int noteOffAt = 44100)
+                   int noteOffAt = 44100, const AuditionSettings& settings = {})
 {
     RebuildPreview preview;
     preview.noteOffAt = noteOffAt;
-    preview.request (patch, note, std::move (program));
+    preview.request (patch, note, std::move (program), settings);
     EXPECT_TRUE (waitForGeneration (preview, 1));
     Render r;
     EXPECT_TRUE (preview.copyMel (r.mel));
@@ -76,23 +77,33 @@ TEST (RebuildPreview, NoPictureBeforeTheFirstRender)
     EXPECT_EQ (preview.rms.load(), 0.0f);
 }
 
+// Plain, and through a route and every effect: nothing of one render carries over into the next.
 TEST (RebuildPreview, TheSameRequestTwiceGivesTheSamePictureAndLevel)
 {
-    RebuildPreview preview;
-    const auto patch = analysis_test::knownPatch();
-    preview.request (patch, 57, nullptr);
-    ASSERT_TRUE (waitForGeneration (preview, 1));
-    std::vector<float> first, second;
-    ASSERT_TRUE (preview.copyMel (first));
-    const float firstRms = preview.rms.load();
-    EXPECT_GT (firstRms, 0.0f);
-    EXPECT_EQ (first.size(), static_cast<size_t> (qmx::melPictureSize));
+    AuditionSettings dressed;
+    dressed.modulation.slots[0] = { static_cast<int32_t> (qmx::ModSource::velocity), qmx::cp::feg_depth, 0.18f, true };
+    dressed.modulation.activeCount = 1;
+    dressed.effects.chorusMix = 0.3f;
+    dressed.effects.delayMix = 0.4f;
+    dressed.effects.reverbMix = 0.4f;
+    for (const auto& settings : { AuditionSettings {}, dressed })
+    {
+        RebuildPreview preview;
+        const auto patch = analysis_test::knownPatch();
+        preview.request (patch, 57, nullptr, settings);
+        ASSERT_TRUE (waitForGeneration (preview, 1));
+        std::vector<float> first, second;
+        ASSERT_TRUE (preview.copyMel (first));
+        const float firstRms = preview.rms.load();
+        EXPECT_GT (firstRms, 0.0f);
+        EXPECT_EQ (first.size(), static_cast<size_t> (qmx::melPictureSize));
 
-    preview.request (patch, 57, nullptr);
-    ASSERT_TRUE (waitForGeneration (preview, 2));
-    ASSERT_TRUE (preview.copyMel (second));
-    EXPECT_EQ (first, second);
-    EXPECT_EQ (firstRms, preview.rms.load());
+        preview.request (patch, 57, nullptr, settings);
+        ASSERT_TRUE (waitForGeneration (preview, 2));
+        ASSERT_TRUE (preview.copyMel (second));
+        EXPECT_EQ (first, second);
+        EXPECT_EQ (firstRms, preview.rms.load());
+    }
 }
 
 TEST (RebuildPreview, TwoQuickRequestsGiveOneRenderOfTheNewer)
@@ -145,15 +156,86 @@ TEST (RebuildPreview, ProgramsGateAndSilence)
     EXPECT_EQ (quiet.mel.size(), static_cast<size_t> (qmx::melPictureSize));
 }
 
+// The note the audition plays: at its velocity, through the routes and, without a program, the effects.
+TEST (RebuildPreview, RendersTheAuditionNote)
+{
+    const auto patch = analysis_test::knownPatch();
+    const Render plain = renderOnce (patch, 57);
+
+    std::vector<float> left (RebuildPreview::renderLength), right (RebuildPreview::renderLength);
+    qmx::SynthVoice voice;
+    voice.render (patch, 57, left.data(), right.data(), RebuildPreview::renderLength, 44100, 44100.0);
+    double sum = 0.0;
+    for (size_t i = 0; i < left.size(); ++i)
+        sum += 0.5 * (static_cast<double> (left[i]) * left[i] + static_cast<double> (right[i]) * right[i]);
+    const double fullVelocity = std::sqrt (sum / static_cast<double> (left.size()));
+    EXPECT_NEAR (plain.rms / fullVelocity, std::pow (RebuildPreview::auditionVelocity, 1.4), 1e-4);
+
+    // The velocity route of a dressing deepens the filter envelope by 0.18 x (2 x 0.9 - 1).
+    AuditionSettings routed;
+    routed.modulation.slots[0] = { static_cast<int32_t> (qmx::ModSource::velocity), qmx::cp::feg_depth, 0.18f, true };
+    routed.modulation.activeCount = 1;
+    qmx::Patch deeper = patch;
+    deeper.continuous[qmx::cp::feg_depth] += 0.18f * 0.8f;
+    const Render viaRoute = renderOnce (patch, 57, nullptr, 44100, routed);
+    EXPECT_NE (viaRoute.rms, plain.rms);
+    EXPECT_NEAR (viaRoute.rms / renderOnce (deeper, 57).rms, 1.0, 1e-3);
+
+    // A room changes the synth's render; a spectral program bypasses the effects, as the audition does.
+    AuditionSettings room;
+    room.effects.reverbMix = 0.5f;
+    const Render roomy = renderOnce (patch, 57, nullptr, 44100, room);
+    EXPECT_NE (roomy.rms, plain.rms);
+    EXPECT_NE (roomy.mel, plain.mel);
+    const Render spectral = renderOnce (patch, 57, sineProgram());
+    const Render spectralRoom = renderOnce (patch, 57, sineProgram(), 44100, room);
+    EXPECT_EQ (spectralRoom.rms, spectral.rms);
+    EXPECT_EQ (spectralRoom.mel, spectral.mel);
+}
+
+// Told to stop during a render, the thread ends after it without publishing it and lets go of the render's
+// program; destroying the preview mid-render returns the same way.
 TEST (RebuildPreview, DestroyedDuringARenderReturns)
 {
-    for (int attempt = 0; attempt < 5; ++attempt)
+    const auto program = sineProgram();
+    const auto patch = analysis_test::knownPatch();
+    // A fresh preview whose thread has taken the request: it is rendering it (or has just published it).
+    auto rendering = [&]
     {
         auto preview = std::make_unique<RebuildPreview>();
-        preview->request (analysis_test::knownPatch(), 57, nullptr);
-        std::this_thread::sleep_for (std::chrono::milliseconds (attempt * 3));
-        const auto t0 = std::chrono::steady_clock::now();
+        preview->request (patch, 57, program);
+        for (;;)
+        {
+            {
+                const juce::ScopedLock lock (preview->requestLock);
+                if (! preview->requestPending)
+                    return preview;
+            }
+            std::this_thread::yield();
+        }
+    };
+
+    // The destructor's first step alone, so that what the thread does after it can be watched.
+    int caught = 0;
+    for (int attempt = 0; attempt < 50 && caught < 3; ++attempt)
+    {
+        auto preview = rendering();
+        preview->signalThreadShouldExit();
+        const int published = preview->melGeneration.load();
+        ASSERT_TRUE (preview->waitForThreadToExit (10000)); // no hang
+        EXPECT_EQ (preview->melGeneration.load(), published); // nothing published once told to stop
+        EXPECT_EQ (program.use_count(), 2);                   // the test and the request slot: the render let go
+        caught += published == 0 ? 1 : 0;
         preview.reset();
-        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count(), 5.0);
+        EXPECT_EQ (program.use_count(), 1);
+    }
+    EXPECT_GT (caught, 0) << "no attempt stopped the thread while it rendered";
+
+    // The destructor itself, mid-render.
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        auto preview = rendering();
+        preview.reset();
+        EXPECT_EQ (program.use_count(), 1);
     }
 }

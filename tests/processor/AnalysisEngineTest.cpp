@@ -451,15 +451,29 @@ TEST (AnalysisEngine, DestroyedWithResultsQueuedRunsNoneOfThem)
 TEST (AnalysisEngine, TheSamePathReusesTheDecodedAudio)
 {
     const auto file = writeWav ("reuse.wav", renderNote (knownPatch(), 57, 44100), 44100.0);
+    const juce::Time readAt (2024, 0, 1, 12, 0); // whole seconds, so that setting it again restores it
+    ASSERT_TRUE (file.setLastModificationTime (readAt));
     QuickEngine quick (true);
     auto& engine = quick.engine;
     runJob (engine, file.getFullPathName());
     ASSERT_EQ (engine.getStatus().stage, AnalysisEngine::Done);
 
-    // The file no longer holds sound: only a decode that reused the audio can still succeed.
-    file.replaceWithText ("not audio");
-    engine.pendingRequest.note = 60;
+    // Bytes of the same size and the same time are taken for the file that was read: only a job that
+    // reused the audio can still succeed on what it holds now.
+    const std::vector<uint8_t> junk (static_cast<size_t> (file.getSize()), 0x5a);
+    file.replaceWithData (junk.data(), junk.size());
+    ASSERT_TRUE (file.setLastModificationTime (readAt));
     runJob (engine, file.getFullPathName());
+    EXPECT_EQ (engine.getStatus().stage, AnalysisEngine::Done) << engine.getStatus().text;
+    EXPECT_EQ (engine.getStatus().note, 57);
+
+    // A restart at a new note reuses the audio whatever the file holds now.
+    file.replaceWithText ("not audio");
+    ASSERT_TRUE (file.setLastModificationTime (readAt + juce::RelativeTime::seconds (10.0)));
+    engine.pendingRequest.note = 60;
+    engine.start (file.getFullPathName(), AnalysisEngine::SourceReuse::always);
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning() && ! engine.busy; }));
+    pumpMessages();
     const auto s = engine.getStatus();
     EXPECT_EQ (s.stage, AnalysisEngine::Done) << s.text;
     EXPECT_EQ (s.note, 57); // the detected note is still shown
@@ -469,6 +483,42 @@ TEST (AnalysisEngine, TheSamePathReusesTheDecodedAudio)
     file.copyFileTo (copy);
     runJob (engine, copy.getFullPathName());
     EXPECT_EQ (engine.getStatus().text, "UNSUPPORTED FORMAT");
+}
+
+// A sample saved again under the same name is read again, even at the same size: what a new match
+// hears is what the file holds now.
+TEST (AnalysisEngine, ASampleSavedAgainUnderItsNameIsReadAgain)
+{
+    struct Case
+    {
+        const char* label;
+        std::vector<std::vector<float>> now;
+        const char* text;
+        int note;
+    };
+    const std::vector<Case> cases {
+        { "another note", renderNote (knownPatch(), 64, 44100), "DONE", 64 },
+        { "silence", { std::vector<float> (44100, 0.0f), std::vector<float> (44100, 0.0f) }, "FILE IS SILENT", 60 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto file = writeWav ("saved-again.wav", renderNote (knownPatch(), 57, 44100), 44100.0);
+        const auto firstSize = file.getSize();
+        const auto readAt = file.getLastModificationTime();
+        QuickEngine quick (true);
+        auto& engine = quick.engine;
+        runJob (engine, file.getFullPathName());
+        ASSERT_EQ (engine.getStatus().note, 57);
+
+        writeWav ("saved-again.wav", c.now, 44100.0);
+        ASSERT_EQ (file.getSize(), firstSize);
+        ASSERT_TRUE (file.setLastModificationTime (readAt + juce::RelativeTime::seconds (10.0)));
+        runJob (engine, file.getFullPathName());
+        const auto s = engine.getStatus();
+        EXPECT_EQ (s.text, juce::String (c.text));
+        EXPECT_EQ (s.note, c.note);
+    }
 }
 
 TEST (AnalysisEngine, ClearForgetsTheSample)

@@ -1,6 +1,7 @@
 #pragma once
 // Reads a sample file into two channels at 44100 Hz, at most its first 30 s. Every header value is
-// checked before it sizes anything, and the samples that come out are finite.
+// checked before it sizes anything, only the frames the file holds come out (not the zeros a reader
+// puts where a file was cut short), and they are finite.
 
 #include <cstdint>
 #include <functional>

@@ -22,6 +22,12 @@ bool sameFile (const juce::String& a, const juce::String& b)
         return a == b;
     return fileAt (a) == fileAt (b);
 }
+// Whether the file now holds something else than the audio decoded from it. A restored sample was
+// not read from the file here, and a file that is gone has nothing newer: both keep the audio held.
+bool fileReplaced (const AnalysisEngine::SourceAudio* source, const std::optional<FileStamp>& stampNow)
+{
+    return source != nullptr && source->decodedFrom.has_value() && stampNow.has_value() && *source->decodedFrom != *stampNow;
+}
 } // namespace
 
 AnalysisEngine::AnalysisEngine() : juce::Thread ("Orvanta Sylvern Analyse")
@@ -71,13 +77,14 @@ void AnalysisEngine::resetStatus()
     status = AnalysisStatus {};
 }
 
-void AnalysisEngine::start (const juce::String& path)
+void AnalysisEngine::start (const juce::String& path, SourceReuse reuse)
 {
     stopJob();
+    const auto stampNow = stampOf (fileAt (path));
 
     {
         const juce::ScopedLock lock (statusLock);
-        if (sameFile (path, samplePath))
+        if (sameFile (path, samplePath) && (reuse == SourceReuse::always || ! fileReplaced (source.get(), stampNow)))
         {
             pendingSource = source;
         }

@@ -10,6 +10,7 @@
 #include "engine/match/Matcher.h"
 #include "engine/patch/Patch.h"
 #include "engine/synth/SpectralProgram.h"
+#include "processor/SourceDecoding.h"
 
 #include <array>
 #include <atomic>
@@ -87,6 +88,16 @@ public:
     {
         std::vector<float> left;
         std::vector<float> right;
+        std::optional<FileStamp> decodedFrom {}; // the file as it was read; none for a restored sample
+    };
+
+    // When a start with the loaded sample's path reuses its decoded audio instead of reading the file:
+    // a new match only while the file is unchanged since it was read (a sample saved again under the
+    // same name is read again); a restart at a new note always.
+    enum class SourceReuse
+    {
+        whileFileUnchanged,
+        always,
     };
 
     // Shared with every posted call, so that a call arriving after a restart or after the engine is
@@ -104,7 +115,7 @@ public:
     void run() override;
 
     // Cancels and joins a running job, then analyses the file at path (message thread).
-    void start (const juce::String& path);
+    void start (const juce::String& path, SourceReuse reuse = SourceReuse::whileFileUnchanged);
     bool loadModel (const juce::String& path);
     // Drops every result the running job has posted or will post; does not stop the thread.
     void cancel();

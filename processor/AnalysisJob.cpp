@@ -82,6 +82,7 @@ void AnalysisEngine::runJob()
     setStatus (Reading, 0.0f, "READING FILE");
 
     std::vector<float> left, right;
+    std::optional<FileStamp> decodedFrom;
     std::shared_ptr<const SourceAudio> reused;
     {
         const juce::ScopedLock lock (statusLock);
@@ -91,10 +92,13 @@ void AnalysisEngine::runJob()
     {
         left = reused->left;
         right = reused->right;
+        decodedFrom = reused->decodedFrom;
         reused = nullptr;
     }
     else
     {
+        // Taken before the read: a file that changes while it is read counts as changed afterwards.
+        decodedFrom = stampOf (sourceFile);
         switch (decodeSourceFile (formatManager, sourceFile, left, right, [this] { return threadShouldExit(); }))
         {
             case DecodeResult::decoded:
@@ -135,6 +139,7 @@ void AnalysisEngine::runJob()
         auto decoded = std::make_shared<SourceAudio>();
         decoded->left = std::move (left);
         decoded->right = std::move (right);
+        decoded->decodedFrom = decodedFrom;
         std::vector<float> mel = inputs.mel;
         const juce::ScopedLock lock (statusLock);
         status.note = inputs.midiNote;

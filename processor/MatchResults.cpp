@@ -71,7 +71,7 @@ void TessarinProcessor::setMidiNote (int n)
     }
     // A match under way starts again at the new note; the engine reuses the decoded file.
     if (analysisEngine.isThreadRunning() || analysisEngine.busy.load())
-        analysisEngine.start (analysisEngine.getSamplePath());
+        analysisEngine.start (analysisEngine.getSamplePath(), AnalysisEngine::SourceReuse::always);
     requestRebuildPreview();
 }
 

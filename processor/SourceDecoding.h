@@ -1,8 +1,11 @@
 #pragma once
 // Reads a sample file into two channels at 44100 Hz, at most its first 30 s. Every header value is
-// checked before it sizes anything, and the samples that come out are finite.
+// checked before it sizes anything, only the frames the file holds come out (not the zeros a reader
+// puts where a file was cut short), and they are finite.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -20,6 +23,19 @@ constexpr double maxSourceRate = 768000.0;
 // More channels than any recording format lays out: beyond a few thousand the WAV and AIFF readers
 // cannot fit one frame into their read buffer and never finish.
 constexpr unsigned int maxSourceChannels = 64;
+
+// A file's size and modification time: what tells whether audio decoded from it earlier still is
+// what it holds.
+struct FileStamp
+{
+    uint64_t bytes = 0;
+    int64_t modified = 0; // in the file system's clock ticks
+
+    bool operator== (const FileStamp&) const = default;
+};
+
+// Empty when the file cannot be asked (missing, no access).
+std::optional<FileStamp> stampOf (const juce::File& file);
 
 // left and right receive the same number of samples (a mono file is duplicated). cancelled is asked
 // between the read and the resampling.

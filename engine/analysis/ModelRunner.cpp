@@ -19,6 +19,10 @@ namespace
     constexpr int condSize = 3;
     constexpr float quantStep = 0.003921569f; // 1/255: the network reads its pictures in 8-bit steps
     const char* const logIdentifier = "OrvantaTessarin";
+    // The function table is asked for at this version. The runtime's C API only ever appends to the
+    // table, so the older header this is built against describes a valid prefix of it.
+    constexpr uint32_t requestedApiVersion = 28;
+    static_assert (ORT_API_VERSION <= requestedApiVersion, "the header must not be newer than the requested table");
 
     // The runtime library and its function table, looked up once per process. A library that is
     // missing, lacks the entry point or is too old for the requested API version leaves api null,
@@ -52,12 +56,12 @@ namespace
                 return r;
             }
 
-            r.api = base->GetApi (ORT_API_VERSION);
+            r.api = base->GetApi (requestedApiVersion);
             if (r.api == nullptr)
             {
                 const char* version = base->GetVersionString != nullptr ? base->GetVersionString() : nullptr;
                 r.problem = name + " ist zu alt (Version " + (version != nullptr ? version : "unbekannt")
-                          + "): API-Version " + std::to_string (ORT_API_VERSION) + " wird nicht unterstuetzt";
+                          + "): API-Version " + std::to_string (requestedApiVersion) + " wird nicht unterstuetzt";
             }
             return r;
         }();

@@ -1,6 +1,7 @@
 #include "engine/patch/MatchText.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace qmx
 {
@@ -15,6 +16,15 @@ namespace
         const auto result = std::to_chars (buffer, buffer + sizeof (buffer), static_cast<double> (value),
                                            std::chars_format::fixed, decimals);
         out.append (buffer, result.ptr);
+    }
+
+    // JSON has no NaN or infinity. A non-finite norm is written as the norm its value was mapped
+    // from (NaN and -inf as 0, +inf as 1), so the line stays a number and its two numbers agree.
+    float writableNorm (float norm)
+    {
+        if (std::isfinite (norm))
+            return norm;
+        return norm > 0.0f ? 1.0f : 0.0f;
     }
 
     void appendInt (std::string& out, int value)
@@ -39,7 +49,7 @@ std::string matchToJson (const Patch& patch, int midiNote)
         out += "    \"";
         out += row.id;
         out += "\": { \"norm\": ";
-        appendFixed (out, norm);
+        appendFixed (out, writableNorm (norm));
         out += ", \"value\": ";
         appendFixed (out, row.toValue (norm));
         out += ", \"unit\": \"";

@@ -8,6 +8,7 @@
 
 namespace qmx
 {
-// Numbers are written with a point and six decimals whatever the process locale.
+// Numbers are written with a point and six decimals whatever the process locale, and are always
+// numbers: a norm that is NaN or infinite is written as the norm its value was mapped from.
 std::string matchToJson (const Patch& patch, int midiNote);
 } // namespace qmx

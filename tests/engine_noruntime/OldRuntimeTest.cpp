@@ -6,7 +6,6 @@
 #include "platform/RuntimeLibrary.h"
 
 #include <gtest/gtest.h>
-#include <onnxruntime_c_api.h>
 #include <string>
 
 using namespace qmx;
@@ -16,14 +15,14 @@ TEST (ModelRunnerWithOldRuntime, LoadFailsWithoutCallingThroughAMissingTable)
     ModelRunner runner;
     std::string error;
     EXPECT_FALSE (runner.load ("synth_matcher.onnx", error));
-    EXPECT_EQ (error, "libonnxruntime.so.1 ist zu alt (Version 1.6.0): API-Version 21 wird nicht unterstuetzt");
+    EXPECT_EQ (error, "libonnxruntime.so.1 ist zu alt (Version 1.6.0): API-Version 28 wird nicht unterstuetzt");
     EXPECT_FALSE (runner.isLoaded());
 
     error.clear();
     EXPECT_FALSE (runner.load ("synth_matcher.onnx", error));
-    EXPECT_EQ (error, "libonnxruntime.so.1 ist zu alt (Version 1.6.0): API-Version 21 wird nicht unterstuetzt");
+    EXPECT_EQ (error, "libonnxruntime.so.1 ist zu alt (Version 1.6.0): API-Version 28 wird nicht unterstuetzt");
 
-    // The stand-in beside the program was asked once per process, for the version of the header.
+    // The stand-in beside the program was asked once per process, for version 28 whatever the header's.
     void* library = platform::loadInferenceRuntime();
     ASSERT_NE (library, nullptr);
     const auto* requests = static_cast<const int*> (platform::findSymbol (library, "fakeRuntimeApiRequests"));
@@ -31,5 +30,5 @@ TEST (ModelRunnerWithOldRuntime, LoadFailsWithoutCallingThroughAMissingTable)
     ASSERT_NE (requests, nullptr) << "the stand-in runtime must lie beside the test program";
     ASSERT_NE (version, nullptr);
     EXPECT_EQ (*requests, 1);
-    EXPECT_EQ (*version, uint32_t (ORT_API_VERSION));
+    EXPECT_EQ (*version, 28u);
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <thread>
 #include <limits>
 #include <memory>
@@ -131,6 +132,7 @@ TEST (AnalysisEngine, FailuresEndTheJobWithTheirTextAndPostNoResult)
         { "a folder", [] { return scratchFolder().getFullPathName(); }, "UNSUPPORTED FORMAT" },
         { "a FIFO", [] { auto f = scratchFolder().getChildFile ("pipe.wav"); ::mkfifo (f.getFullPathName().toRawUTF8(), 0600); return f.getFullPathName(); }, "UNSUPPORTED FORMAT" },
         { "header only", [] { return writeRawWav ("empty.wav", 44100, 1, 16, 1, 0, {}).getFullPathName(); }, "FILE IS EMPTY" },
+        { "cut after its header", [] { return writeRawWav ("cut.wav", 44100, 1, 16, 1, 88200, {}).getFullPathName(); }, "FILE IS EMPTY" },
         { "all zeros", [] { return writeWav ("zeros.wav", { std::vector<float> (44100, 0.0f) }, 44100.0).getFullPathName(); }, "FILE IS SILENT" },
         { "-130 dBFS", [&] { return writeWav ("quiet.wav", { quiet }, 44100.0, 32).getFullPathName(); }, "FILE IS SILENT" },
         { "channels that cancel", [] { auto t = tone (88200, 44100.0, 0.5f); return writeWav ("cancel.wav", { t, negated (t) }, 44100.0).getFullPathName(); }, "FILE IS SILENT" },
@@ -247,6 +249,115 @@ TEST (SourceDecoding, NonFiniteSamplesBecomeZero)
     for (size_t i : { 10u, 20u, 30u })
         EXPECT_EQ (left[i], 0.0f) << i;
     EXPECT_EQ (left[11], x[11]);
+}
+
+namespace
+{
+// Where the audio of a file written by JUCE's writers begins: what precedes it is header.
+size_t audioStart (const juce::MemoryBlock& bytes, const juce::String& extension)
+{
+    const auto* b = static_cast<const uint8_t*> (bytes.getData());
+    const std::string text (reinterpret_cast<const char*> (b), bytes.getSize());
+    if (extension == ".wav")
+        return text.find ("data") + 8;
+    if (extension == ".aiff")
+        return text.find ("SSND") + 16;
+    if (extension == ".ogg") // the identification page, then the comment and setup page
+        return text.find ("OggS", text.find ("OggS", text.find ("OggS") + 1) + 1);
+    size_t at = 4; // "fLaC", then metadata blocks until the one marked last
+    bool last = false;
+    while (! last && at + 4 <= bytes.getSize())
+    {
+        last = (b[at] & 0x80) != 0;
+        at += 4 + ((size_t (b[at + 1]) << 16) | (size_t (b[at + 2]) << 8) | b[at + 3]);
+    }
+    return at;
+}
+
+float tailPeak (const std::vector<float>& x, size_t n)
+{
+    float peak = 0.0f;
+    for (size_t i = x.size() - std::min (n, x.size()); i < x.size(); ++i)
+        peak = std::max (peak, std::abs (x[i]));
+    return peak;
+}
+} // namespace
+
+// A file cut short holds fewer frames than its header promises, and the readers pad what is missing
+// with zeros while they report success: only the frames the file holds are decoded.
+TEST (SourceDecoding, ACutFileGivesOnlyTheFramesItHolds)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    constexpr int frames = 3 * 44100;
+    // A tone with a little noise, so that the Ogg file has pages enough to be cut between them.
+    std::vector<float> x = tone (frames, 44100.0, 0.4f);
+    const auto noise = randomBytes (x.size(), 11);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] += 0.1f * (static_cast<float> (noise[i]) / 255.0f - 0.5f);
+
+    struct Format
+    {
+        const char* extension;
+        int channels;
+        int bits;
+        int quality;
+    };
+    const Format formatsWritten[] { { ".wav", 1, 16, 0 }, { ".wav", 2, 24, 0 }, { ".aiff", 1, 16, 0 }, { ".flac", 2, 16, 0 }, { ".ogg", 1, 16, 4 } };
+    for (const auto& f : formatsWritten)
+    {
+        const bool plain = juce::String (f.extension) != ".flac" && juce::String (f.extension) != ".ogg";
+        const auto whole = scratchFolder().getChildFile (juce::String ("whole") + f.extension);
+        whole.deleteFile();
+        {
+            auto* format = formats.findFormatForFileExtension (f.extension);
+            ASSERT_NE (format, nullptr);
+            std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream> (whole);
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                format->createWriterFor (stream.get(), 44100.0, static_cast<unsigned> (f.channels), f.bits, {}, f.quality));
+            ASSERT_NE (writer, nullptr);
+            stream.release();
+            const float* channels[] = { x.data(), x.data() };
+            writer->writeFromFloatArrays (channels, f.channels, frames);
+        }
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (whole.loadFileAsData (bytes));
+        const size_t start = audioStart (bytes, f.extension);
+        const size_t size = bytes.getSize();
+        ASSERT_LT (start, size);
+        const size_t frameBytes = static_cast<size_t> (f.channels * f.bits / 8);
+
+        struct Cut
+        {
+            const char* label;
+            size_t bytes;
+        };
+        for (const Cut& cut : { Cut { "after the header", start }, Cut { "in the middle", start + (size - start) / 2 },
+                                Cut { "one byte short", size - 1 }, Cut { "whole", size } })
+        {
+            SCOPED_TRACE (juce::String (f.extension) + " " + juce::String (f.channels) + " channels, cut " + cut.label);
+            const auto file = scratchFolder().getChildFile (juce::String ("cut") + f.extension);
+            file.replaceWithData (bytes.getData(), cut.bytes);
+            std::vector<float> left, right;
+            const auto result = decodeSourceFile (formats, file, left, right, {});
+            if (cut.bytes == start)
+            {
+                EXPECT_EQ (result, DecodeResult::empty);
+                continue;
+            }
+            ASSERT_EQ (result, DecodeResult::decoded);
+            EXPECT_EQ (left.size(), right.size());
+            // Nothing of the padding is left: the tone goes on to the last frame.
+            EXPECT_GT (tailPeak (left, 64), 0.25f) << left.size();
+            const double share = static_cast<double> (cut.bytes - start) / static_cast<double> (size - start);
+            if (plain)
+                EXPECT_EQ (left.size(), (cut.bytes - start) / frameBytes);
+            else if (cut.bytes == size)
+                EXPECT_EQ (left.size(), static_cast<size_t> (frames));
+            else // a compressed file loses the block or page the cut went through
+                EXPECT_NEAR (static_cast<double> (left.size()), share * frames, 0.15 * frames);
+        }
+    }
 }
 
 namespace
@@ -451,15 +562,29 @@ TEST (AnalysisEngine, DestroyedWithResultsQueuedRunsNoneOfThem)
 TEST (AnalysisEngine, TheSamePathReusesTheDecodedAudio)
 {
     const auto file = writeWav ("reuse.wav", renderNote (knownPatch(), 57, 44100), 44100.0);
+    const juce::Time readAt (2024, 0, 1, 12, 0); // whole seconds, so that setting it again restores it
+    ASSERT_TRUE (file.setLastModificationTime (readAt));
     QuickEngine quick (true);
     auto& engine = quick.engine;
     runJob (engine, file.getFullPathName());
     ASSERT_EQ (engine.getStatus().stage, AnalysisEngine::Done);
 
-    // The file no longer holds sound: only a decode that reused the audio can still succeed.
-    file.replaceWithText ("not audio");
-    engine.pendingRequest.note = 60;
+    // Bytes of the same size and the same time are taken for the file that was read: only a job that
+    // reused the audio can still succeed on what it holds now.
+    const std::vector<uint8_t> junk (static_cast<size_t> (file.getSize()), 0x5a);
+    file.replaceWithData (junk.data(), junk.size());
+    ASSERT_TRUE (file.setLastModificationTime (readAt));
     runJob (engine, file.getFullPathName());
+    EXPECT_EQ (engine.getStatus().stage, AnalysisEngine::Done) << engine.getStatus().text;
+    EXPECT_EQ (engine.getStatus().note, 57);
+
+    // A restart at a new note reuses the audio whatever the file holds now.
+    file.replaceWithText ("not audio");
+    ASSERT_TRUE (file.setLastModificationTime (readAt + juce::RelativeTime::seconds (10.0)));
+    engine.pendingRequest.note = 60;
+    engine.start (file.getFullPathName(), AnalysisEngine::SourceReuse::always);
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning() && ! engine.busy; }));
+    pumpMessages();
     const auto s = engine.getStatus();
     EXPECT_EQ (s.stage, AnalysisEngine::Done) << s.text;
     EXPECT_EQ (s.note, 57); // the detected note is still shown
@@ -469,6 +594,42 @@ TEST (AnalysisEngine, TheSamePathReusesTheDecodedAudio)
     file.copyFileTo (copy);
     runJob (engine, copy.getFullPathName());
     EXPECT_EQ (engine.getStatus().text, "UNSUPPORTED FORMAT");
+}
+
+// A sample saved again under the same name is read again, even at the same size: what a new match
+// hears is what the file holds now.
+TEST (AnalysisEngine, ASampleSavedAgainUnderItsNameIsReadAgain)
+{
+    struct Case
+    {
+        const char* label;
+        std::vector<std::vector<float>> now;
+        const char* text;
+        int note;
+    };
+    const std::vector<Case> cases {
+        { "another note", renderNote (knownPatch(), 64, 44100), "DONE", 64 },
+        { "silence", { std::vector<float> (44100, 0.0f), std::vector<float> (44100, 0.0f) }, "FILE IS SILENT", 60 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto file = writeWav ("saved-again.wav", renderNote (knownPatch(), 57, 44100), 44100.0);
+        const auto firstSize = file.getSize();
+        const auto readAt = file.getLastModificationTime();
+        QuickEngine quick (true);
+        auto& engine = quick.engine;
+        runJob (engine, file.getFullPathName());
+        ASSERT_EQ (engine.getStatus().note, 57);
+
+        writeWav ("saved-again.wav", c.now, 44100.0);
+        ASSERT_EQ (file.getSize(), firstSize);
+        ASSERT_TRUE (file.setLastModificationTime (readAt + juce::RelativeTime::seconds (10.0)));
+        runJob (engine, file.getFullPathName());
+        const auto s = engine.getStatus();
+        EXPECT_EQ (s.text, juce::String (c.text));
+        EXPECT_EQ (s.note, c.note);
+    }
 }
 
 TEST (AnalysisEngine, ClearForgetsTheSample)
@@ -582,6 +743,11 @@ rlim_t addressSpaceInUse()
 TEST (AnalysisEngineDeathTest, AnExceptionEndsTheJobNotTheHost)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
-    const auto file = writeRawWav ("huge.wav", 768000, 2, 32, 3, 0xffffff00u, std::vector<uint8_t> (64, 0));
+    // 30 s of two float channels at 768 kHz, as a sparse file: its size holds every frame it promises.
+    constexpr std::uintmax_t headerBytes = 44;
+    constexpr std::uintmax_t frameBytes = 2 * 4;
+    const auto file = writeRawWav ("huge.wav", 768000, 2, 32, 3, 0xffffff00u, {});
+    std::filesystem::resize_file (file.getFullPathName().toStdString(), headerBytes + 30 * 768000 * frameBytes);
     EXPECT_EXIT (jobWithoutMemory (file), testing::ExitedWithCode (0), "");
+    file.deleteFile();
 }

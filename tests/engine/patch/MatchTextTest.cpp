@@ -1,6 +1,7 @@
 #include "engine/patch/MatchText.h"
 
 #include <clocale>
+#include <limits>
 #include <string>
 #include <gtest/gtest.h>
 
@@ -111,4 +112,29 @@ TEST (MatchText, ValuesAreMappedAndClampedButNormsAreNot)
         EXPECT_EQ (lineOf (qmx::matchToJson (patch, 61), c.id), c.expectedLine) << c.id;
     }
     EXPECT_NE (qmx::matchToJson (qmx::Patch(), 127).find ("\"midi_note\": 127,\n"), std::string::npos);
+}
+
+// JSON has no NaN or infinity: such a norm is written as the norm its value was mapped from.
+TEST (MatchText, NonFiniteNormsAreWrittenAsNumbers)
+{
+    struct Case
+    {
+        float norm;
+        const char* expectedLine;
+    };
+    const Case cases[] = {
+        { std::numeric_limits<float>::quiet_NaN(), R"("filter_cutoff": { "norm": 0.000000, "value": 20.000000, "unit": "Hz" },)" },
+        { std::numeric_limits<float>::infinity(), R"("filter_cutoff": { "norm": 1.000000, "value": 20000.000000, "unit": "Hz" },)" },
+        { -std::numeric_limits<float>::infinity(), R"("filter_cutoff": { "norm": 0.000000, "value": 20.000000, "unit": "Hz" },)" },
+    };
+    for (const auto& c : cases)
+    {
+        qmx::Patch patch;
+        for (auto& v : patch.continuous)
+            v = c.norm;
+        const auto text = qmx::matchToJson (patch, 60);
+        EXPECT_EQ (lineOf (text, "filter_cutoff"), c.expectedLine) << c.norm;
+        for (const char* word : { "nan", "inf" })
+            EXPECT_EQ (text.find (word), std::string::npos) << c.norm << " writes " << word;
+    }
 }

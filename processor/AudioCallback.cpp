@@ -3,6 +3,8 @@
 
 #include "processor/TessarinProcessor.h"
 
+#include "engine/patch/InstrumentParams.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,8 +14,9 @@ namespace
 constexpr float auditionVelocity = 0.9f;
 constexpr double gateRateScale = 2.2675736961451248e-05; // 1 / 44100: the gate is counted at 44100 Hz
 constexpr float silentLevel = 1.0e-6f;
-constexpr float mutedBelowDb = -36.0f;
+constexpr float mutedBelowDb = static_cast<float> (qmx::instrumentParam (qmx::ip::output).low);
 constexpr float patchChangeTolerance = 1.0e-6f;
+constexpr float perCent = 0.01f;
 
 bool isDataByte (juce::uint8 b)
 {
@@ -124,17 +127,18 @@ void TessarinProcessor::updatePatch()
 
 void TessarinProcessor::applyPlaySettings()
 {
-    voiceBank.setPlayMode (juce::jlimit (0, 2, static_cast<int> (playModeParam->load())));
+    auto lastClass = [] (int index) { return qmx::instrumentParam (index).choiceCount() - 1; };
+    voiceBank.setPlayMode (juce::jlimit (0, lastClass (qmx::ip::play_mode), static_cast<int> (playModeParam->load())));
     voiceBank.setGlide (glideParam->load());
 
-    auto squared = [] (std::atomic<float>* p) { const float x = p->load(); return x * x; };
+    auto value = [] (int index, std::atomic<float>* p) { return qmx::instrumentParam (index).valueOf (p->load()); };
     qmx::Lfo2Settings lfo2;
-    lfo2.rateHz = std::pow (600.0f, lfo2RateParam->load()) * 0.05f;
-    lfo2.shape = juce::jlimit (0, 4, static_cast<int> (lfo2ShapeParam->load()));
-    lfo2.toPitch = 12.0f * squared (lfo2ToPitchParam);
-    lfo2.toCutoff = 48.0f * squared (lfo2ToCutoffParam);
-    lfo2.toAmp = 100.0f * squared (lfo2ToAmpParam) * 0.01f;
-    lfo2.toPosition = 100.0f * squared (lfo2ToTableParam) * 0.01f;
+    lfo2.rateHz = value (qmx::ip::lfo2_rate, lfo2RateParam);
+    lfo2.shape = juce::jlimit (0, lastClass (qmx::ip::lfo2_shape), static_cast<int> (lfo2ShapeParam->load()));
+    lfo2.toPitch = value (qmx::ip::lfo2_to_pitch, lfo2ToPitchParam);
+    lfo2.toCutoff = value (qmx::ip::lfo2_to_cutoff, lfo2ToCutoffParam);
+    lfo2.toAmp = value (qmx::ip::lfo2_to_amp, lfo2ToAmpParam) * perCent;
+    lfo2.toPosition = value (qmx::ip::lfo2_to_table, lfo2ToTableParam) * perCent;
     voiceBank.setLfo2 (lfo2);
 }
 

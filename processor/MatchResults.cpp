@@ -144,16 +144,9 @@ void TessarinProcessor::handleDressing (const qmx::Dressing& dressing)
 {
     setModTable (dressing.modulation);
 
-    const std::pair<const char*, float> settings[] = {
-        { "fx_chorus_mix", dressing.chorusMix },   { "fx_chorus_rate", dressing.chorusRate },
-        { "fx_chorus_depth", dressing.chorusDepth }, { "fx_delay_mix", dressing.delayMix },
-        { "fx_delay_time", dressing.delayTime },   { "fx_delay_fb", dressing.delayFeedback },
-        { "fx_reverb_mix", dressing.reverbMix },   { "fx_reverb_size", dressing.reverbSize },
-        { "fx_reverb_damp", dressing.reverbDamp },
-    };
-    for (const auto& [id, value] : settings)
-        if (auto* p = parameters.getParameter (id))
-            sv::setAsGesture (*p, sv::unitValue (value));
+    for (size_t f = 0; f < qmx::effectFields.size(); ++f)
+        if (auto* p = parameters.getParameter (qmx::effectParam (f).id))
+            sv::setAsGesture (*p, sv::unitValue (dressing.*qmx::effectFields[f]));
 }
 
 void TessarinProcessor::handleSpectralProgram (std::shared_ptr<const qmx::SpectralProgram> program, bool useSpectral)

@@ -1,5 +1,6 @@
 #include "processor/TessarinProcessor.h"
 
+#include "engine/patch/InstrumentParams.h"
 #include "processor/ModelLookup.h"
 
 #include <algorithm>
@@ -16,23 +17,22 @@ TessarinProcessor::TessarinProcessor()
         continuousParams[i] = raw (qmx::continuousParams[i].id);
     for (size_t d = 0; d < choiceParams.size(); ++d)
         choiceParams[d] = raw (qmx::discreteParams[d].id);
-    outputParam = raw ("output");
-    reconstructionParam = raw ("reconstruction");
-    playModeParam = raw ("play_mode");
-    glideParam = raw ("glide");
-    bendRangeParam = raw ("bend_range");
+    auto instrument = [&raw] (int index) { return raw (qmx::instrumentParam (index).id); };
+    outputParam = instrument (qmx::ip::output);
+    reconstructionParam = instrument (qmx::ip::reconstruction);
+    playModeParam = instrument (qmx::ip::play_mode);
+    glideParam = instrument (qmx::ip::glide);
+    bendRangeParam = instrument (qmx::ip::bend_range);
     for (size_t m = 0; m < macroParams.size(); ++m)
-        macroParams[m] = raw (("macro" + std::to_string (m + 1)).c_str());
-    lfo2RateParam = raw ("lfo2_rate");
-    lfo2ShapeParam = raw ("lfo2_shape");
-    lfo2ToPitchParam = raw ("lfo2_to_pitch");
-    lfo2ToCutoffParam = raw ("lfo2_to_cutoff");
-    lfo2ToAmpParam = raw ("lfo2_to_amp");
-    lfo2ToTableParam = raw ("lfo2_to_table");
-    const char* fxIds[] = { "fx_chorus_mix", "fx_chorus_rate", "fx_chorus_depth", "fx_delay_mix", "fx_delay_time",
-                            "fx_delay_fb", "fx_reverb_mix", "fx_reverb_size", "fx_reverb_damp" };
+        macroParams[m] = instrument (qmx::ip::macro1 + static_cast<int> (m));
+    lfo2RateParam = instrument (qmx::ip::lfo2_rate);
+    lfo2ShapeParam = instrument (qmx::ip::lfo2_shape);
+    lfo2ToPitchParam = instrument (qmx::ip::lfo2_to_pitch);
+    lfo2ToCutoffParam = instrument (qmx::ip::lfo2_to_cutoff);
+    lfo2ToAmpParam = instrument (qmx::ip::lfo2_to_amp);
+    lfo2ToTableParam = instrument (qmx::ip::lfo2_to_table);
     for (size_t f = 0; f < fxParams.size(); ++f)
-        fxParams[f] = raw (fxIds[f]);
+        fxParams[f] = raw (qmx::effectParam (f).id);
 
     analysisEngine.onPatch = [this] (const qmx::Patch& patch, int n, bool final) { handleMatchedPatch (patch, n, final); };
     analysisEngine.onDressing = [this] (const qmx::Dressing& dressing) { handleDressing (dressing); };
@@ -124,16 +124,8 @@ void TessarinProcessor::resetAudioState()
 
 void TessarinProcessor::readEffectSettings()
 {
-    auto& fx = effects.settings;
-    fx.chorusMix = fxParams[0]->load();
-    fx.chorusRate = fxParams[1]->load();
-    fx.chorusDepth = fxParams[2]->load();
-    fx.delayMix = fxParams[3]->load();
-    fx.delayTime = fxParams[4]->load();
-    fx.delayFeedback = fxParams[5]->load();
-    fx.reverbMix = fxParams[6]->load();
-    fx.reverbSize = fxParams[7]->load();
-    fx.reverbDamp = fxParams[8]->load();
+    for (size_t f = 0; f < fxParams.size(); ++f)
+        effects.settings.*qmx::effectFields[f] = fxParams[f]->load();
 }
 
 void TessarinProcessor::capturePatchSnapshot()
@@ -169,10 +161,9 @@ double TessarinProcessor::getTailLengthSeconds() const
     if (delayMix > 0.0f)
     {
         // Echoes until the repeats have fallen by 100 dB.
-        const double feedback = juce::jlimit (0.001, 0.92, static_cast<double> (fxParams[5]->load()));
-        const double repeats = std::ceil (-11.512925464970229 / std::log (feedback));
-        const double delaySeconds = 0.02 + 0.98 * juce::jlimit (0.0, 1.0, static_cast<double> (fxParams[4]->load()));
-        tail += (repeats + 1.0) * delaySeconds;
+        const double feedback = juce::jlimit (0.001, qmx::maxDelayFeedback, static_cast<double> (fxParams[5]->load()));
+        const double repeats = std::ceil (std::log (1.0e-5) / std::log (feedback));
+        tail += (repeats + 1.0) * qmx::delaySeconds (juce::jlimit (0.0f, 1.0f, fxParams[4]->load()));
     }
     if (fxParams[6]->load() > 0.0f)
         tail += 25.0;

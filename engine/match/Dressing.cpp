@@ -337,9 +337,9 @@ namespace
     {
         constexpr double echoStrength = 0.3;
         constexpr float echoExcess = 0.05f;
-        constexpr double minDelaySeconds = 0.02; // the effects chain's delay is 0.02 + 0.98 x seconds
-        constexpr double delayScale = 1.0204082; // 1 / 0.98
-        constexpr double lagSeconds = 0.0058049886;
+        constexpr double minDelaySeconds = delaySeconds (0.0f);
+        constexpr double delayScale = 1.0204082; // 1 / 0.98 (the delay's span) to eight places
+        constexpr double lagSeconds = 0.0058049886; // one envelope block, 256 / 44100, to ten places
 
         double F = 0.0;
         int lag = 0;

@@ -186,7 +186,7 @@ bool instrumentFromText (const juce::AudioParameterFloat& parameter, const qmx::
         result = row.rawOf (value);
         return true;
     }
-    if (row.step >= 1.0f && value != std::floor (value))
+    if (row.step >= 1.0f && std::floor (value) < value)
         return false; // whole steps only
     result = parameter.convertTo0to1 (static_cast<float> (value));
     return true;

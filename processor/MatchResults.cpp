@@ -1,6 +1,8 @@
 // A match's results landing in the processor: the patch, the dressing, the spectral program, the note and
 // the reconstruction choice, and the requests for a rebuild preview.
 
+#include "engine/analysis/NoteRange.h"
+#include "engine/analysis/SourceAnalysis.h"
 #include "processor/LockGroups.h"
 #include "processor/ParameterWrites.h"
 #include "processor/TessarinProcessor.h"
@@ -10,10 +12,7 @@
 
 namespace
 {
-constexpr int lowestNote = 12;
-constexpr int highestNote = 108;
 constexpr float previewTolerance = 1.0e-5f; // smaller moves of a value do not render a new preview
-constexpr int decayingGate = 44100;         // samples at 44100 Hz
 } // namespace
 
 void TessarinProcessor::setSpectralProgram (std::shared_ptr<const qmx::SpectralProgram> program, bool useSpectral)
@@ -55,7 +54,7 @@ void TessarinProcessor::setReconstruction (bool spectral)
 
 void TessarinProcessor::setMidiNote (int n)
 {
-    n = std::clamp (n, lowestNote, highestNote);
+    n = std::clamp (n, qmx::lowestMatchNote, qmx::highestMatchNote);
     // Dragging the note calls this on every move: a note already set by hand changes nothing.
     if (noteManual.load() && note.load() == n)
         return;
@@ -128,7 +127,7 @@ void TessarinProcessor::handleMatchedPatch (const qmx::Patch& patch, int n, bool
     note = n;
 
     // A decaying sample is auditioned and previewed with its note released after one second.
-    const int gate = analysisEngine.getStatus().sustained ? -1 : decayingGate;
+    const int gate = analysisEngine.getStatus().sustained ? -1 : qmx::defaultReleaseAt;
     matchGate = gate;
     rebuildPreview.noteOffAt = gate;
 

@@ -3,16 +3,22 @@
 
 #include "processor/TessarinProcessor.h"
 
+#include "engine/analysis/MelAnalyser.h"
+#include "engine/patch/InstrumentParams.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 namespace
 {
-constexpr double gateRateScale = 2.2675736961451248e-05; // 1 / 44100: the gate is counted at 44100 Hz
+constexpr double gateRateScale = 1.0 / qmx::analysisRate; // the gate is counted at the analysis rate
 constexpr float silentLevel = 1.0e-6f;
-constexpr float mutedBelowDb = -36.0f;
+constexpr float mutedBelowDb = static_cast<float> (qmx::instrumentParam (qmx::ip::output).low);
 constexpr float patchChangeTolerance = 1.0e-6f;
+constexpr float perCent = 0.01f;
+constexpr float velocityScale = 1.0f / 127.0f;
+constexpr float bendScale = 1.0f / 8192.0f; // the wheel's 14-bit value has its centre at 8192
 
 bool isDataByte (juce::uint8 b)
 {
@@ -130,7 +136,8 @@ void TessarinProcessor::updatePatch()
 
 void TessarinProcessor::applyPlaySettings()
 {
-    voiceBank.setPlayMode (juce::jlimit (0, 2, static_cast<int> (playModeParam->load())));
+    auto lastClass = [] (int index) { return qmx::instrumentParam (index).choiceCount() - 1; };
+    voiceBank.setPlayMode (juce::jlimit (0, lastClass (qmx::ip::play_mode), static_cast<int> (playModeParam->load())));
     voiceBank.setGlide (glideParam->load());
 
     voiceBank.setLfo2 (lfo2Settings());
@@ -218,7 +225,7 @@ void TessarinProcessor::handleMidiEvent (const juce::uint8* data, int numBytes)
         synthGain.setTarget (1.0f);
         levelMatch = false;
         sourceMix.setTarget (0.0f);
-        voiceBank.noteOn (d1, static_cast<float> (d2) * 0.007874016f);
+        voiceBank.noteOn (d1, static_cast<float> (d2) * velocityScale);
     }
     else if (kind == 0x80 || kind == 0x90)
     {
@@ -229,7 +236,7 @@ void TessarinProcessor::handleMidiEvent (const juce::uint8* data, int numBytes)
     }
     else if (kind == 0xE0)
     {
-        pitchBend = static_cast<float> ((d2 * 128 + d1) - 8192) * 0.0001220703125f;
+        pitchBend = static_cast<float> ((d2 * 128 + d1) - 8192) * bendScale;
     }
     else if (kind == 0xA0)
     {

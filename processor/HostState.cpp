@@ -8,6 +8,7 @@
 #include "processor/SpectralBlob.h"
 #include "processor/TessarinProcessor.h"
 
+#include "engine/analysis/SourceAnalysis.h"
 #include "engine/patch/FactoryPresets.h"
 
 #include <algorithm>
@@ -21,8 +22,7 @@ const juce::Identifier slotType { "SLOT" };
 const juce::Identifier sampleType { "SAMPLE" };
 const juce::Identifier spectralScoreKey { "spectralScore" };
 
-constexpr int defaultMatchGate = 44100;
-constexpr int maxMatchGate = 99840; // the analysis window
+constexpr int maxMatchGate = qmx::sourceWindowSamples;
 constexpr int defaultNote = 60;
 constexpr int minSearchDepth = 150; // the search budgets' range
 constexpr int maxSearchDepth = 2400;
@@ -140,7 +140,7 @@ void TessarinProcessor::setStateInformation (const void* data, int sizeInBytes)
     previewCacheValid = false;
     previewRequest = previewStop;
 
-    const int gate = std::clamp (storedInt (tree["matchGate"], defaultMatchGate), -1, maxMatchGate);
+    const int gate = std::clamp (storedInt (tree["matchGate"], qmx::defaultReleaseAt), -1, maxMatchGate);
     matchGate = gate;
     rebuildPreview.noteOffAt = gate;
 

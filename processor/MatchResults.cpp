@@ -1,6 +1,8 @@
 // A match's results landing in the processor: the patch, the dressing, the spectral program, the note and
 // the reconstruction choice, and the requests for a rebuild preview.
 
+#include "engine/analysis/NoteRange.h"
+#include "engine/analysis/SourceAnalysis.h"
 #include "processor/LockGroups.h"
 #include "processor/ParameterWrites.h"
 #include "processor/TessarinProcessor.h"
@@ -10,10 +12,7 @@
 
 namespace
 {
-constexpr int lowestNote = 12;
-constexpr int highestNote = 108;
 constexpr float previewTolerance = 1.0e-5f; // smaller moves of a value do not render a new preview
-constexpr int decayingGate = 44100;         // samples at 44100 Hz
 } // namespace
 
 void TessarinProcessor::setSpectralProgram (std::shared_ptr<const qmx::SpectralProgram> program, bool useSpectral)
@@ -55,7 +54,7 @@ void TessarinProcessor::setReconstruction (bool spectral)
 
 void TessarinProcessor::setMidiNote (int n)
 {
-    n = std::clamp (n, lowestNote, highestNote);
+    n = std::clamp (n, qmx::lowestMatchNote, qmx::highestMatchNote);
     // Dragging the note calls this on every move: a note already set by hand changes nothing.
     if (noteManual.load() && note.load() == n)
         return;
@@ -131,7 +130,7 @@ void TessarinProcessor::handleMatchedPatch (const qmx::Patch& patch, int n, bool
     note = n;
 
     // A decaying sample is auditioned and previewed with its note released after one second.
-    const int gate = analysisEngine.getStatus().sustained ? -1 : decayingGate;
+    const int gate = analysisEngine.getStatus().sustained ? -1 : qmx::defaultReleaseAt;
     matchGate = gate;
     rebuildPreview.noteOffAt = gate;
 
@@ -147,16 +146,9 @@ void TessarinProcessor::handleDressing (const qmx::Dressing& dressing)
 {
     setModTable (dressing.modulation);
 
-    const std::pair<const char*, float> settings[] = {
-        { "fx_chorus_mix", dressing.chorusMix },   { "fx_chorus_rate", dressing.chorusRate },
-        { "fx_chorus_depth", dressing.chorusDepth }, { "fx_delay_mix", dressing.delayMix },
-        { "fx_delay_time", dressing.delayTime },   { "fx_delay_fb", dressing.delayFeedback },
-        { "fx_reverb_mix", dressing.reverbMix },   { "fx_reverb_size", dressing.reverbSize },
-        { "fx_reverb_damp", dressing.reverbDamp },
-    };
-    for (const auto& [id, value] : settings)
-        if (auto* p = parameters.getParameter (id))
-            sv::setAsGesture (*p, sv::unitValue (value));
+    for (size_t f = 0; f < qmx::effectFields.size(); ++f)
+        if (auto* p = parameters.getParameter (qmx::effectParam (f).id))
+            sv::setAsGesture (*p, sv::unitValue (dressing.*qmx::effectFields[f]));
 }
 
 void TessarinProcessor::handleSpectralProgram (std::shared_ptr<const qmx::SpectralProgram> program, bool useSpectral)

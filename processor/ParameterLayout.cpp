@@ -1,5 +1,6 @@
 // The 63 parameters the host sees, their value texts and the reading of typed values.
 
+#include "engine/patch/InstrumentParams.h"
 #include "processor/ParameterText.h"
 #include "processor/TessarinProcessor.h"
 
@@ -9,21 +10,9 @@ namespace
 {
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 using ToText = std::function<juce::String (float, int)>;
+using Scale = qmx::InstrumentScale;
 
-ToText percent()
-{
-    return [] (float v, int) { return wholeNumberText (100.0 * v) + " %"; };
-}
-
-ToText percentOfSquare()
-{
-    return [] (float v, int) { return wholeNumberText (100.0 * v * v) + " %"; };
-}
-
-ToText semitonesOfSquare (float scale)
-{
-    return [scale] (float v, int) { return juce::String (scale * v * v, 2) + " st"; };
-}
+constexpr float glideOffBelow = 0.002f; // seconds; shorter glides show as "off"
 
 struct FloatParameter
 {
@@ -34,9 +23,55 @@ struct FloatParameter
     ToText toText;
 };
 
-const std::vector<juce::String> playModes { "Poly", "Mono", "Legato" };
-const std::vector<juce::String> lfoShapes { "Sine", "Triangle", "Saw Down", "Square", "S&H" };
-const std::vector<juce::String> reconstructionModes { "Parametric", "Spectral" };
+juce::String glideText (float seconds)
+{
+    if (seconds < glideOffBelow)
+        return "off";
+    if (seconds >= 1.0f)
+        return juce::String (seconds, 2) + " s";
+    return wholeNumberText (1000.0 * seconds) + " ms";
+}
+
+// The text of one of the instrument's own parameters at raw value x, chosen by its scale and unit.
+juce::String instrumentText (const qmx::InstrumentParamInfo& row, float x)
+{
+    const juce::String unit (row.unit);
+    const juce::String suffix = " " + unit;
+    if (row.scale == Scale::raw)
+    {
+        if (unit == "s")
+            return glideText (x);
+        return (row.step >= 1.0f ? wholeNumberText (x) : juce::String (x, 1)) + suffix;
+    }
+    if (unit == "%") // in double precision
+    {
+        const double v = x;
+        return wholeNumberText (row.scale == Scale::squared ? row.high * v * v : row.low + row.span() * v) + suffix;
+    }
+    if (unit == "Hz")
+    {
+        const float f = row.valueOf (x);
+        return juce::String (f, f >= 10.0f ? 1 : 2) + suffix;
+    }
+    if (unit == "ms")
+        return wholeNumberText (row.valueOf (x)) + suffix;
+    return juce::String (static_cast<float> (row.high) * x * x, 2) + suffix; // the depths in semitones
+}
+
+juce::NormalisableRange<float> hostRange (const qmx::InstrumentParamInfo& row)
+{
+    if (row.scale == Scale::raw)
+        return { static_cast<float> (row.low), static_cast<float> (row.high), row.step, row.skew };
+    return { 0.0f, 1.0f };
+}
+
+juce::StringArray choiceLabels (const qmx::InstrumentParamInfo& row)
+{
+    juce::StringArray labels;
+    for (int c = 0; c < row.choiceCount(); ++c)
+        labels.add (row.choices[static_cast<size_t> (c)]);
+    return labels;
+}
 
 bool inRange (double v, double low, double high)
 {
@@ -111,74 +146,49 @@ bool continuousFromText (const qmx::ContinuousParamInfo& row, double v, juce::St
     return true;
 }
 
-// A typed value of one of the instrument's own parameters around the patch; false when refused.
-bool instrumentFromText (const juce::AudioParameterFloat& parameter, const juce::String& id, double v,
-                         const juce::String& suffix, double& result)
+// A typed number in the unit of an instrument row's shown value; false for a unit the row does not take.
+bool typedInstrumentValue (const qmx::InstrumentParamInfo& row, double v, const juce::String& suffix, double& value)
 {
-    auto convertTo0to1 = [&parameter] (double x) { return parameter.convertTo0to1 (static_cast<float> (x)); };
-    if (id == "output")
+    const juce::String unit (row.unit);
+    if (unit == "s")
     {
-        if (suffix != "db" || ! inRange (v, -36.0, 12.0))
-            return false;
-        result = convertTo0to1 (v);
-    }
-    else if (id == "bend_range")
-    {
-        if (suffix != "st" || ! inRange (v, 0.0, 24.0) || v != std::floor (v))
-            return false;
-        result = convertTo0to1 (v);
-    }
-    else if (id == "glide")
-    {
-        double seconds = 0.0;
-        if (suffix == "ms" || suffix.isEmpty()) seconds = v * 0.001;
-        else if (suffix == "s") seconds = v;
+        // A bare number is read in milliseconds: the field may show "off", without a unit.
+        if (suffix == "ms" || suffix.isEmpty()) value = v * 0.001;
+        else if (suffix == "s") value = v;
         else return false;
-        if (! inRange (seconds, 0.0, 1.0))
-            return false;
-        result = convertTo0to1 (seconds);
     }
-    else if (id == "lfo2_rate")
+    else if (unit == "ms")
     {
-        if (suffix != "hz" || v < 0.0499999 || v > 30.0 + 1e-7)
-            return false;
-        result = std::log (20.0 * v) * 0.15632499556792623;
-    }
-    else if (id.startsWith ("lfo2_to_"))
-    {
-        const bool pitch = id.contains ("pitch");
-        const bool cutoff = id.contains ("cutoff");
-        const double scale = pitch ? 12.0 : (cutoff ? 48.0 : 100.0);
-        if (suffix != ((pitch || cutoff) ? "st" : "%") || ! inRange (v, 0.0, scale))
-            return false;
-        result = std::sqrt (v / scale);
-    }
-    else if (id == "fx_chorus_rate")
-    {
-        if (suffix != "hz" || v < 0.0499999 || v > 5.0000001)
-            return false;
-        result = (v - 0.05) * 0.20202020202020202;
-    }
-    else if (id == "fx_delay_time")
-    {
-        double ms = 0.0;
-        if (suffix == "s") ms = v * 1000.0;
-        else if (suffix == "ms") ms = v;
+        if (suffix == "s") value = v * 1000.0;
+        else if (suffix == "ms") value = v;
         else return false;
-        if (ms < 19.9999999 || ms > 1000.0000001)
-            return false;
-        result = (ms - 20.0) * 0.0010204081632653062;
     }
-    else if (id.startsWith ("macro") || id.startsWith ("fx_"))
+    else if (suffix == unit.toLowerCase())
     {
-        if (suffix != "%" || ! inRange (v, 0.0, 100.0))
-            return false;
-        result = v * 0.01;
+        value = v;
     }
     else
     {
         return false;
     }
+    return true;
+}
+
+// A typed value of one of the instrument's own parameters around the patch; false when refused.
+bool instrumentFromText (const juce::AudioParameterFloat& parameter, const qmx::InstrumentParamInfo& row, double v,
+                         const juce::String& suffix, double& result)
+{
+    double value = 0.0;
+    if (! typedInstrumentValue (row, v, suffix, value) || ! inRange (value, row.low, row.high))
+        return false;
+    if (row.scale != Scale::raw)
+    {
+        result = row.rawOf (value);
+        return true;
+    }
+    if (row.step >= 1.0f && std::floor (value) < value)
+        return false; // whole steps only
+    result = parameter.convertTo0to1 (static_cast<float> (value));
     return true;
 }
 } // namespace
@@ -228,47 +238,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout TessarinProcessor::createLay
         addChoice (row.id, row.label, labels, row.defaultClass);
     }
 
-    addFloat ({ "output", "Output", { -36.0f, 12.0f, 0.1f, 1.0f }, 0.0f,
-                [] (float v, int) { return juce::String (v, 1) + " dB"; } });
-    addChoice ("play_mode", "Play Mode", juce::StringArray (playModes.data(), (int) playModes.size()), 0);
-    addFloat ({ "glide", "Glide", { 0.0f, 1.0f, 0.0f, 0.4f }, 0.0f,
-                [] (float v, int) -> juce::String
-                {
-                    if (v < 0.002f)
-                        return "off";
-                    if (v >= 1.0f)
-                        return juce::String (v, 2) + " s";
-                    return wholeNumberText (1000.0 * v) + " ms";
-                } });
-    addFloat ({ "bend_range", "Bend Range", { 0.0f, 24.0f, 1.0f, 1.0f }, 2.0f,
-                [] (float v, int) { return wholeNumberText (v) + " st"; } });
-    addChoice ("lfo2_shape", "LFO 2 Shape", juce::StringArray (lfoShapes.data(), (int) lfoShapes.size()), 0);
-    addFloat ({ "lfo2_rate", "LFO 2 Rate", unit, 0.35f,
-                [] (float v, int)
-                {
-                    const float f = 0.05f * std::pow (600.0f, v);
-                    return juce::String (f, f >= 10.0f ? 1 : 2) + " Hz";
-                } });
-    addFloat ({ "lfo2_to_pitch", "LFO 2 to Pitch", unit, 0.0f, semitonesOfSquare (12.0f) });
-    addFloat ({ "lfo2_to_cutoff", "LFO 2 to Cutoff", unit, 0.0f, semitonesOfSquare (48.0f) });
-    addFloat ({ "lfo2_to_amp", "LFO 2 to Amp", unit, 0.0f, percentOfSquare() });
-    addFloat ({ "lfo2_to_table", "LFO 2 to Position", unit, 0.0f, percentOfSquare() });
-    addFloat ({ "macro1", "Macro 1", unit, 0.0f, percent() });
-    addFloat ({ "macro2", "Macro 2", unit, 0.0f, percent() });
-    addFloat ({ "macro3", "Macro 3", unit, 0.0f, percent() });
-    addFloat ({ "macro4", "Macro 4", unit, 0.0f, percent() });
-    addFloat ({ "fx_chorus_mix", "Chorus Mix", unit, 0.0f, percent() });
-    addFloat ({ "fx_chorus_rate", "Chorus Rate", unit, 0.3f,
-                [] (float v, int) { return juce::String (0.05f + 4.95f * v, 2) + " Hz"; } });
-    addFloat ({ "fx_chorus_depth", "Chorus Depth", unit, 0.35f, percent() });
-    addFloat ({ "fx_delay_mix", "Delay Mix", unit, 0.0f, percent() });
-    addFloat ({ "fx_delay_time", "Delay Time", unit, 0.35f,
-                [] (float v, int) { return wholeNumberText (20.0f + 980.0f * v) + " ms"; } });
-    addFloat ({ "fx_delay_fb", "Delay Feedback", unit, 0.35f, percent() });
-    addFloat ({ "fx_reverb_mix", "Reverb Mix", unit, 0.0f, percent() });
-    addFloat ({ "fx_reverb_size", "Reverb Size", unit, 0.6f, percent() });
-    addFloat ({ "fx_reverb_damp", "Reverb Damping", unit, 0.4f, percent() });
-    addChoice ("reconstruction", "Reconstruction", juce::StringArray (reconstructionModes.data(), (int) reconstructionModes.size()), 0);
+    for (const auto& row : qmx::instrumentParams)
+    {
+        if (row.scale == Scale::choice)
+            addChoice (row.id, row.label, choiceLabels (row), static_cast<int> (row.defaultValue));
+        else
+            addFloat ({ row.id, row.label, hostRange (row), row.defaultValue,
+                        [row] (float v, int) { return instrumentText (row, v); } });
+    }
 
     return layout;
 }
@@ -302,5 +279,8 @@ bool TessarinProcessor::parseParameterText (const juce::String& id, const juce::
     const auto* floatParameter = dynamic_cast<const juce::AudioParameterFloat*> (parameter);
     if (floatParameter == nullptr)
         return false; // the choice parameters take no typed text
-    return instrumentFromText (*floatParameter, id, v, suffix, result) && storeNormalised (result, normalised);
+    for (const auto& row : qmx::instrumentParams)
+        if (id == row.id)
+            return instrumentFromText (*floatParameter, row, v, suffix, result) && storeNormalised (result, normalised);
+    return false;
 }

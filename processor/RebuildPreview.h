@@ -5,6 +5,7 @@
 // routes and the effects, so that the level measured is the level the audition plays.
 
 #include "engine/analysis/MelAnalyser.h"
+#include "engine/analysis/SourceAnalysis.h"
 #include "engine/fx/EffectsChain.h"
 #include "engine/patch/Patch.h"
 #include "engine/synth/SpectralProgram.h"
@@ -48,7 +49,7 @@ public:
     // Message thread: the newest picture; false (out untouched) before the first render.
     bool copyMel (std::vector<float>& out) const;
 
-    std::atomic<int32_t> noteOffAt { 44100 }; // sample of the note-off, -1 held; the processor's match gate
+    std::atomic<int32_t> noteOffAt { qmx::defaultReleaseAt }; // sample of the note-off, -1 held; the processor's match gate
     std::atomic<float> rms { 0.0f };          // of the last finished render, read by the audio callback
     juce::WaitableEvent wake;                 // auto-reset
 

@@ -1,5 +1,6 @@
 #include "processor/TessarinProcessor.h"
 
+#include "engine/patch/InstrumentParams.h"
 #include "processor/ModelLookup.h"
 
 #include <algorithm>
@@ -16,23 +17,22 @@ TessarinProcessor::TessarinProcessor()
         continuousParams[i] = raw (qmx::continuousParams[i].id);
     for (size_t d = 0; d < choiceParams.size(); ++d)
         choiceParams[d] = raw (qmx::discreteParams[d].id);
-    outputParam = raw ("output");
-    reconstructionParam = raw ("reconstruction");
-    playModeParam = raw ("play_mode");
-    glideParam = raw ("glide");
-    bendRangeParam = raw ("bend_range");
+    auto instrument = [&raw] (int index) { return raw (qmx::instrumentParam (index).id); };
+    outputParam = instrument (qmx::ip::output);
+    reconstructionParam = instrument (qmx::ip::reconstruction);
+    playModeParam = instrument (qmx::ip::play_mode);
+    glideParam = instrument (qmx::ip::glide);
+    bendRangeParam = instrument (qmx::ip::bend_range);
     for (size_t m = 0; m < macroParams.size(); ++m)
-        macroParams[m] = raw (("macro" + std::to_string (m + 1)).c_str());
-    lfo2RateParam = raw ("lfo2_rate");
-    lfo2ShapeParam = raw ("lfo2_shape");
-    lfo2ToPitchParam = raw ("lfo2_to_pitch");
-    lfo2ToCutoffParam = raw ("lfo2_to_cutoff");
-    lfo2ToAmpParam = raw ("lfo2_to_amp");
-    lfo2ToTableParam = raw ("lfo2_to_table");
-    const char* fxIds[] = { "fx_chorus_mix", "fx_chorus_rate", "fx_chorus_depth", "fx_delay_mix", "fx_delay_time",
-                            "fx_delay_fb", "fx_reverb_mix", "fx_reverb_size", "fx_reverb_damp" };
+        macroParams[m] = instrument (qmx::ip::macro1 + static_cast<int> (m));
+    lfo2RateParam = instrument (qmx::ip::lfo2_rate);
+    lfo2ShapeParam = instrument (qmx::ip::lfo2_shape);
+    lfo2ToPitchParam = instrument (qmx::ip::lfo2_to_pitch);
+    lfo2ToCutoffParam = instrument (qmx::ip::lfo2_to_cutoff);
+    lfo2ToAmpParam = instrument (qmx::ip::lfo2_to_amp);
+    lfo2ToTableParam = instrument (qmx::ip::lfo2_to_table);
     for (size_t f = 0; f < fxParams.size(); ++f)
-        fxParams[f] = raw (fxIds[f]);
+        fxParams[f] = raw (qmx::effectParam (f).id);
 
     analysisEngine.onPatch = [this] (const qmx::Patch& patch, int n, bool final) { handleMatchedPatch (patch, n, final); };
     analysisEngine.onDressing = [this] (const qmx::Dressing& dressing) { handleDressing (dressing); };
@@ -131,28 +131,22 @@ void TessarinProcessor::readEffectSettings()
 qmx::EffectsSettings TessarinProcessor::effectSettings() const
 {
     qmx::EffectsSettings fx;
-    fx.chorusMix = fxParams[0]->load();
-    fx.chorusRate = fxParams[1]->load();
-    fx.chorusDepth = fxParams[2]->load();
-    fx.delayMix = fxParams[3]->load();
-    fx.delayTime = fxParams[4]->load();
-    fx.delayFeedback = fxParams[5]->load();
-    fx.reverbMix = fxParams[6]->load();
-    fx.reverbSize = fxParams[7]->load();
-    fx.reverbDamp = fxParams[8]->load();
+    for (size_t f = 0; f < fxParams.size(); ++f)
+        fx.*qmx::effectFields[f] = fxParams[f]->load();
     return fx;
 }
 
 qmx::Lfo2Settings TessarinProcessor::lfo2Settings() const
 {
-    auto squared = [] (std::atomic<float>* p) { const float x = p->load(); return x * x; };
+    auto value = [] (int index, std::atomic<float>* p) { return qmx::instrumentParam (index).valueOf (p->load()); };
+    const int lastShape = qmx::instrumentParam (qmx::ip::lfo2_shape).choiceCount() - 1;
     qmx::Lfo2Settings lfo2;
-    lfo2.rateHz = std::pow (600.0f, lfo2RateParam->load()) * 0.05f;
-    lfo2.shape = juce::jlimit (0, 4, static_cast<int> (lfo2ShapeParam->load()));
-    lfo2.toPitch = 12.0f * squared (lfo2ToPitchParam);
-    lfo2.toCutoff = 48.0f * squared (lfo2ToCutoffParam);
-    lfo2.toAmp = 100.0f * squared (lfo2ToAmpParam) * 0.01f;
-    lfo2.toPosition = 100.0f * squared (lfo2ToTableParam) * 0.01f;
+    lfo2.rateHz = value (qmx::ip::lfo2_rate, lfo2RateParam);
+    lfo2.shape = juce::jlimit (0, lastShape, static_cast<int> (lfo2ShapeParam->load()));
+    lfo2.toPitch = value (qmx::ip::lfo2_to_pitch, lfo2ToPitchParam);
+    lfo2.toCutoff = value (qmx::ip::lfo2_to_cutoff, lfo2ToCutoffParam);
+    lfo2.toAmp = value (qmx::ip::lfo2_to_amp, lfo2ToAmpParam) * perCent;
+    lfo2.toPosition = value (qmx::ip::lfo2_to_table, lfo2ToTableParam) * perCent;
     return lfo2;
 }
 
@@ -200,10 +194,9 @@ double TessarinProcessor::getTailLengthSeconds() const
     if (delayMix > 0.0f)
     {
         // Echoes until the repeats have fallen by 100 dB.
-        const double feedback = juce::jlimit (0.001, 0.92, static_cast<double> (fxParams[5]->load()));
-        const double repeats = std::ceil (-11.512925464970229 / std::log (feedback));
-        const double delaySeconds = 0.02 + 0.98 * juce::jlimit (0.0, 1.0, static_cast<double> (fxParams[4]->load()));
-        tail += (repeats + 1.0) * delaySeconds;
+        const double feedback = juce::jlimit (0.001, qmx::maxDelayFeedback, static_cast<double> (fxParams[5]->load()));
+        const double repeats = std::ceil (std::log (1.0e-5) / std::log (feedback));
+        tail += (repeats + 1.0) * qmx::delaySeconds (juce::jlimit (0.0f, 1.0f, fxParams[4]->load()));
     }
     if (fxParams[6]->load() > 0.0f)
         tail += 25.0;

@@ -143,7 +143,7 @@ public:
 
     std::atomic<bool> auditionPending { false };
     std::atomic<int32_t> releaseRequest { -1 }; // 0 asks the callback to release the audition note
-    std::atomic<int32_t> matchGate { 44100 };   // audition note length in samples at 44100 Hz, -1 held
+    std::atomic<int32_t> matchGate { qmx::defaultReleaseAt }; // audition note length in samples at 44100 Hz, -1 held
     std::atomic<int32_t> sourcePosition { -1 }; // next source sample to play, -1 not playing
     std::atomic<bool> sourcePresent { false };  // a source is published for playback
     std::atomic<bool> programPresent { false }; // the last published spectral program is not null

@@ -11,7 +11,7 @@ namespace
     constexpr double melHighHz = 20000.0;
     constexpr float logFloor = 0.00001f; // log10 of the floor is -5, the bottom of the value range
     constexpr float logOffset = 5.0f;
-    constexpr float logScale = 0.1754386f; // 1 / 5.7: log10 e = 0.7 maps to 1
+    constexpr float logScale = 1.0f / 5.7f; // log10 e = 0.7 maps to 1
 
     double hzToMel (double hz) { return 2595.0 * std::log10 (1.0 + hz / 700.0); }
     double melToHz (double mel) { return 700.0 * (std::pow (10.0, mel / 2595.0) - 1.0); }

@@ -64,7 +64,7 @@ void computeModelInputs (MelAnalyser& analyser, const float* left, const float* 
     inputs.f0Hz = f0;
     inputs.pitchConfidence = confidence;
     inputs.midiNote = midiNoteOfFrequency (f0 > 0.0f ? f0 : noPitchFrequency);
-    inputs.pitchCond = f0 > 0.0f ? std::log2 (f0 * 0.0022727272f) : 0.0f;
+    inputs.pitchCond = f0 > 0.0f ? std::log2 (f0 * (1.0f / 440.0f)) : 0.0f; // octaves from A4
     inputs.stereoSpread = stereoSpread (left, right, count);
     inputs.weakPitch = f0 > 0.0f && confidence < weakConfidence;
 }

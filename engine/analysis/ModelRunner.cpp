@@ -17,7 +17,7 @@ namespace qmx
 namespace
 {
     constexpr int condSize = 3;
-    constexpr float quantStep = 0.003921569f; // 1/255: the network reads its pictures in 8-bit steps
+    constexpr float quantStep = 1.0f / 255.0f; // the network reads its pictures in 8-bit steps
     const char* const logIdentifier = "OrvantaTessarin";
     // The function table is asked for at this version. The runtime's C API only ever appends to the
     // table, so the older header this is built against describes a valid prefix of it.

@@ -1,5 +1,6 @@
 #include "engine/analysis/PitchEstimator.h"
 
+#include "engine/analysis/NoteRange.h"
 #include "engine/dsp/Fft.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ namespace
     constexpr int32_t analysisLength = 8192; // samples compared per lag, and the octave check's FFT size
     constexpr int32_t spectrumBins = analysisLength / 2 + 1;
     constexpr double shortestPeriod = 0.0005; // s, 2000 Hz
-    constexpr double longestPeriod = 0.03636363636363636; // s, 27.5 Hz
+    constexpr double longestPeriod = 1.0 / 27.5; // s: 27.5 Hz, the lowest piano key
     constexpr double searchSpan = 0.6; // s: the loudest stretch is looked for in the first 0.6 s
     constexpr int32_t stretchStep = 2048;
     constexpr int32_t energyStride = 4; // every fourth sample is enough to rank stretches
@@ -101,17 +102,15 @@ float halfHarmonicRatio (const std::vector<float>& spectrum, double binHz, doubl
 
 int32_t midiNoteOfFrequency (float hz)
 {
-    constexpr int32_t lowestNote = 12;
-    constexpr int32_t highestNote = 108;
     if (! (hz > 0.0f))
-        return lowestNote;
+        return lowestMatchNote;
     const float relative = hz * (1.0f / 440.0f);
     const double note = 12.0 * std::log2 ((double) relative) + 69.0;
-    if (! (note < (double) highestNote))
-        return highestNote;
-    if (! (note > (double) lowestNote))
-        return lowestNote;
-    return (int32_t) std::clamp (std::lround (note), (long) lowestNote, (long) highestNote);
+    if (! (note < (double) highestMatchNote))
+        return highestMatchNote;
+    if (! (note > (double) lowestMatchNote))
+        return lowestMatchNote;
+    return (int32_t) std::clamp (std::lround (note), (long) lowestMatchNote, (long) highestMatchNote);
 }
 
 namespace

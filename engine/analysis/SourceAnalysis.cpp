@@ -12,15 +12,15 @@ namespace
     constexpr float silentPeak = 1e-7f;
     constexpr float onsetFraction = 0.001f; // of the file's peak
     constexpr int32_t preRoll = 64; // samples kept before the onset
-    constexpr int32_t firstSecond = 44100;
+    constexpr int32_t firstSecond = static_cast<int32_t> (analysisRate);
     constexpr double quietTailRatio = 0.25; // the tail's mean power against the first second's
 
     constexpr int32_t fadeStart = 50715; // 1.15 s
-    constexpr float fadeStep = 9.0702946e-5f; // 1 / 11025: a linear fade over 0.25 s
+    constexpr float fadeStep = 1.0f / 11025.0f; // a linear fade over 0.25 s
 
     constexpr float pitchedAbove = 20.0f; // Hz
     constexpr float confidentAbove = 0.35f;
-    constexpr int32_t secondNoteGap = 49920; // half a window between a note and the next candidate
+    constexpr int32_t secondNoteGap = sourceWindowSamples / 2; // between a note and the next candidate
     constexpr float attackLevel = 0.25f; // of the file's peak
     constexpr float followerDecay = 0.9995f;
     constexpr float followerRatio = 0.95f;

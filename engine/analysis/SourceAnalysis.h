@@ -17,7 +17,7 @@ constexpr int32_t sourceWindowSamples = melWindowSamples; // 99840
 // the loss and the candidates of a match.
 constexpr float sourcePeakLevel = 0.891251f; // -1 dB
 // Where renders release their note unless the source holds it: one second in.
-constexpr int32_t defaultReleaseAt = 44100;
+constexpr int32_t defaultReleaseAt = static_cast<int32_t> (analysisRate);
 
 struct SourceAnalysis
 {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
+#include <numbers>
 #include <stdexcept>
 
 namespace qmx
@@ -14,7 +15,7 @@ namespace qmx
 namespace
 {
     using namespace simd;
-    constexpr double twoPi = 6.283185307179586476925286766559;
+    constexpr double twoPi = 2.0 * std::numbers::pi;
 
     // No partial sum of an FFT of up to 2^20 values of at most this size can overflow.
     constexpr float moderateInput = 1.0e30f;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 #include <numeric>
 #include <stdexcept>
 
@@ -15,9 +16,9 @@ namespace
     constexpr int tapCount = 2 * halfWidth + 1; // 49 input samples around each output position
     constexpr int paddedTaps = 52; // tapCount rounded up to the 4-way accumulation below
     constexpr double kaiserBeta = 8.0;
-    constexpr double sincScale = 5.9061941887488105; // 1.88 pi: the pass band ends at 0.94 of Nyquist
-    constexpr double invPi = 0.3183098861837907;
-    constexpr double invHalfWidthSquared = 0.001736111111111111; // 1 / 24^2
+    constexpr double sincScale = 1.88 * std::numbers::pi; // the pass band ends at 0.94 of Nyquist
+    constexpr double invPi = std::numbers::inv_pi;
+    constexpr double invHalfWidthSquared = 1.0 / (halfWidth * halfWidth);
     constexpr double sameRateTolerance = 1e-6;
     constexpr double minWeight = 1e-9;
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <numbers>
 
 namespace qmx
 {
@@ -20,15 +21,15 @@ namespace qmx
 template <typename T>
 [[gnu::always_inline]] inline T expm1Reduced (T r)
 {
-    T p = T {} + 2.755731922398589e-07;
-    p = p * r + 2.7557319223985893e-06;
-    p = p * r + 2.48015873015873e-05;
-    p = p * r + 0.0001984126984126984;
-    p = p * r + 0.001388888888888889;
-    p = p * r + 0.008333333333333333;
-    p = p * r + 0.041666666666666664;
-    p = p * r + 0.16666666666666666;
-    p = p * r + 0.5;
+    T p = T {} + 1.0 / 3628800.0;
+    p = p * r + 1.0 / 362880.0;
+    p = p * r + 1.0 / 40320.0;
+    p = p * r + 1.0 / 5040.0;
+    p = p * r + 1.0 / 720.0;
+    p = p * r + 1.0 / 120.0;
+    p = p * r + 1.0 / 24.0;
+    p = p * r + 1.0 / 6.0;
+    p = p * r + 1.0 / 2.0;
     p = p * r + 1.0;
     return p * r;
 }
@@ -36,8 +37,8 @@ template <typename T>
 [[gnu::always_inline]] inline float fastTanh (float x)
 {
     constexpr float saturated = 10.0f; // tanh (10) rounds to 1 in float, and so does every larger value
-    constexpr double invLn2 = 1.4426950408889634;
-    constexpr double ln2 = 0.6931471805599453;
+    constexpr double invLn2 = std::numbers::log2e;
+    constexpr double ln2 = std::numbers::ln2;
     constexpr double shifter = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to an integer
 
     const float a = std::fabs (x);
@@ -68,8 +69,8 @@ template <typename T>
     auto as = [] <typename To, typename From> (From v) { To out; std::memcpy (&out, &v, sizeof out); return out; };
 
     constexpr float saturated = 10.0f;
-    constexpr double invLn2 = 1.4426950408889634;
-    constexpr double ln2 = 0.6931471805599453;
+    constexpr double invLn2 = std::numbers::log2e;
+    constexpr double ln2 = std::numbers::ln2;
     constexpr double shifter = 6755399441055744.0;
     const Int4 signBit = { INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN };
 

@@ -9,22 +9,11 @@ namespace
 constexpr float chorusCentreDelayMs = 12.0f;
 constexpr double smoothingSeconds = 0.05; // mixes and delay time glide instead of jumping
 constexpr double longestDelayFactor = 1.5; // delay line capacity in seconds of audio
-constexpr float maxDelayFeedback = 0.92f;
 constexpr float rightDelayRatio = 0.75f;
-
-double delaySeconds (float delayTime)
-{
-    return 0.02 + 0.98 * static_cast<double> (delayTime);
-}
 
 float unitRange (float x)
 {
     return juce::jlimit (0.0f, 1.0f, x);
-}
-
-float chorusRateHz (float chorusRate)
-{
-    return unitRange (chorusRate) * 4.95f + 0.05f;
 }
 
 // Fully wet: the chain blends the reverb in with its own smoothed mix.
@@ -168,7 +157,7 @@ void EffectsChain::process (juce::AudioBuffer<float>& buffer)
     if (s.delayMix > 0.0f || delayMixSmoother.getCurrentValue() > 0.0f)
     {
         // Each line is fed by its own side plus the other line's output, so the echoes alternate.
-        const float fb = juce::jlimit (0.0f, maxDelayFeedback, s.delayFeedback);
+        const float fb = juce::jlimit (0.0f, static_cast<float> (maxDelayFeedback), s.delayFeedback);
         for (int i = 0; i < n; ++i)
         {
             const float d = delayTimeSmoother.getNextValue();

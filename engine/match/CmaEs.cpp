@@ -67,7 +67,7 @@ CmaEs::CmaEs (int dimension, const std::vector<float>& start, float stepSize, ui
 
     // The separable variant may learn faster: its rates are scaled by (n + 2) / 3.
     const double c1plain = 2.0 / ((dn + 1.3) * (dn + 1.3) + mueff);
-    const double separable = dn * 0.3333333333333333 + 0.6666666666666666;
+    const double separable = dn * (1.0 / 3.0) + 2.0 / 3.0;
     c1 = std::min (1.0, separable * c1plain);
     cmu = std::min (1.0 - c1,
                     separable * std::min (1.0 - c1plain, (2.0 * mueff - 4.0 + 2.0 / mueff) / ((dn + 2.0) * (dn + 2.0) + mueff)));

@@ -17,7 +17,7 @@ namespace
     constexpr float renderSilence = 0.000001f;
 
     constexpr int envelopeBlock = 256;
-    constexpr double blockSeconds = 0.00580498855561018; // 256 / 44100
+    constexpr double blockSeconds = static_cast<float> (envelopeBlock / analysisRate); // in single precision
 
     constexpr int minBlocks = 40; // fewer blocks than this tell nothing
     constexpr int startBlocks = 34; // the first 0.2 s must not be silent
@@ -99,8 +99,8 @@ namespace
                      std::vector<float>& low,
                      std::vector<float>& high)
     {
-        constexpr float feed = 0.12034744f;
-        constexpr float hold = 0.87965256f;
+        constexpr float feed = 0.12034744f; // 1 - e^(-2 pi 900 / 44100)
+        constexpr float hold = 1.0f - feed;
         low.resize (x.size());
         high.resize (x.size());
         float y = 0.0f;
@@ -337,9 +337,9 @@ namespace
     {
         constexpr double echoStrength = 0.3;
         constexpr float echoExcess = 0.05f;
-        constexpr double minDelaySeconds = 0.02; // the effects chain's delay is 0.02 + 0.98 x seconds
-        constexpr double delayScale = 1.0204082; // 1 / 0.98
-        constexpr double lagSeconds = 0.0058049886;
+        constexpr double minDelaySeconds = delaySeconds (0.0f);
+        constexpr double delayScale = 1.0204082; // 1 / 0.98 (the delay's span) to eight places
+        constexpr double lagSeconds = 0.0058049886; // one envelope block, 256 / 44100, to ten places
 
         double F = 0.0;
         int lag = 0;
@@ -397,7 +397,7 @@ namespace
         constexpr int widthStart = 6615; // 0.15 s, past the attack
         constexpr int curveWindow = 1411;
         constexpr int curveStep = 529;
-        constexpr float curveRate = 83.36484f; // 44100 / 529 points per second
+        constexpr float curveRate = static_cast<float> (analysisRate / curveStep); // points per second
         constexpr float minWidth = 0.12f;
         constexpr float widerBy = 0.08f;
         constexpr float minStrength = 0.12f;

@@ -1,5 +1,7 @@
 #include "engine/match/Matcher.h"
 
+#include "engine/analysis/NoteRange.h"
+
 #include <algorithm>
 #include <cmath>
 #include <thread>
@@ -10,8 +12,6 @@ namespace
 {
     constexpr float silentTargetPeak = 0.000001f;
     constexpr int32_t minBudget = 150;
-    constexpr int lowestNote = 12;
-    constexpr int highestNote = 108;
     constexpr float noteGain = 0.97f; // another octave must be 3 % better
     constexpr float cleanupTolerance = 1.02f; // the tidied patch may cost up to 2 % more
     constexpr float cleanupSlack = 0.0001f;
@@ -80,7 +80,7 @@ namespace
                 if (offset == 0)
                     continue;
                 const int64_t candidate = (int64_t) note + offset;
-                if (candidate < lowestNote || candidate > highestNote)
+                if (candidate < lowestMatchNote || candidate > highestMatchNote)
                     continue;
                 const float loss = workers[0]->evaluate (current, (int) candidate);
                 evaluations += 1;

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace qmx
 {
 namespace
 {
-    constexpr double twoPi = 6.283185307179586476925286766559;
+    constexpr double twoPi = 2.0 * std::numbers::pi;
     constexpr float minimumReleaseSeconds = 0.005f;
-    constexpr double fadeInSamples = 88.2; // 2 ms at 44100 Hz
-    constexpr double fadeOutSamples = 220.5; // 5 ms at 44100 Hz
+    constexpr double fadeInSamples = 0.002 * SpectralProgram::programRate; // 2 ms
+    constexpr double fadeOutSamples = 0.005 * SpectralProgram::programRate; // 5 ms
     constexpr double aliasFadeEnd = 0.49; // partials fade out between 0.45 and 0.49 of the playback rate
     constexpr double aliasFadeSlope = 25.0;
 

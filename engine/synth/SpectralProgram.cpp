@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace qmx
 {
@@ -11,10 +12,10 @@ namespace
 {
     constexpr int fftSize = 4096;
     constexpr int halfFft = fftSize / 2;
-    constexpr float binHz = 10.766602f; // 44100 / 4096
+    constexpr float binHz = static_cast<float> (SpectralProgram::programRate / fftSize);
     constexpr float peakFloor = 0.00001f; // weaker local maxima are not partials
     constexpr float logFloor = 1e-12f;
-    constexpr double inverseTwoPi = 0.15915494309189535;
+    constexpr double inverseTwoPi = 1.0 / (2.0 * std::numbers::pi);
     constexpr float trackRelativeDistance = 0.06f; // a partial continues a track within 6 % ...
     constexpr float trackMinimumDistanceHz = 35.0f; // ... or 35 Hz, whichever is wider
 

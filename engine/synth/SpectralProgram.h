@@ -16,7 +16,7 @@ struct SpectralProgram
     static constexpr int numPartials = 64; // track slots per frame
     static constexpr int hop = 256; // samples between frame centres
     static constexpr double programRate = 44100.0;
-    static constexpr int32_t maxLength = 1323000; // 30 s at 44100 Hz
+    static constexpr int32_t maxLength = 30 * static_cast<int32_t> (programRate); // 30 s
     static constexpr float maxFreqHz = 22050.0f;
     static constexpr float maxAmplitude = 4.0f;
     static constexpr float maxPhase = 4.0f; // cycles

@@ -12,14 +12,18 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace qmx
 {
 namespace
 {
     using namespace simd;
-    constexpr float oneTwelfth = 0.083333336f;
-    constexpr float monoGain = 0.70710677f; // mono sources sit in the middle at equal power
+    constexpr float pi = std::numbers::pi_v<float>;
+    constexpr float oneTwelfth = 1.0f / 12.0f;
+    constexpr float monoGain = std::numbers::sqrt2_v<float> / 2.0f; // mono sources sit in the middle at equal power
+    constexpr float keyTrackSpan = 1.0f / 48.0f; // key tracking reaches +-1 four octaves from middle C
+    constexpr float centreAngle = pi / 4.0f; // pan angle of the middle: equal power on both sides
     constexpr int modulationInterval = 32;   // oversampled samples between modulation passes
     constexpr int filterUpdateInterval = 8;  // oversampled samples between filter coefficient updates
     constexpr float glideSnap = 0.00001f;
@@ -87,7 +91,7 @@ namespace
             case ModSource::ampEnv: return v.ampEnv.level;
             case ModSource::filterEnv: return v.filterEnv.level;
             case ModSource::velocity: return v.velocity;
-            case ModSource::keyTrack: return std::clamp (static_cast<float> (v.note - 60) * 0.020833334f, -1.0f, 1.0f);
+            case ModSource::keyTrack: return std::clamp (static_cast<float> (v.note - 60) * keyTrackSpan, -1.0f, 1.0f);
             case ModSource::modWheel: return c != nullptr ? c->modWheel : 0.0f;
             case ModSource::pitchWheel: return c != nullptr ? c->pitchBend : 0.0f;
             case ModSource::aftertouch:
@@ -283,14 +287,14 @@ void SynthVoice::applyPatch (const Patch& p, int n, bool reset)
     unisonCount = count;
     const float detune = continuousValue (p, cp::oscA_uni_detune);
     const float spread = continuousValue (p, cp::oscA_uni_spread);
-    const float panNorm = 1.4142135f / std::sqrt (static_cast<float> (count));
+    const float panNorm = std::numbers::sqrt2_v<float> / std::sqrt (static_cast<float> (count));
     uint32_t rng = phaseSeed;
     for (int i = 0; i < count; ++i)
     {
         const float m = count == 1 ? 0.0f : 2.0f * static_cast<float> (i) / static_cast<float> (count - 1) - 1.0f;
         unisonRatio[static_cast<size_t> (i)] = std::exp2 (m * detune / 1200.0f);
         unisonHz[static_cast<size_t> (i)] = unisonRatio[static_cast<size_t> (i)] * baseHz;
-        const float angle = spread * 0.007853982f * m + 0.7853982f;
+        const float angle = spread * (centreAngle / 100.0f) * m + centreAngle; // spread in %
         unisonGainL[static_cast<size_t> (i)] = std::cos (angle) * panNorm;
         unisonGainR[static_cast<size_t> (i)] = std::sin (angle) * panNorm;
         rng = xorshift32 (rng);
@@ -646,7 +650,7 @@ SynthVoice::Frame SynthVoice::tick()
     float mono = oscBLevel > 0.0f ? oscBLevel * b * monoGain : 0.0f;
     if (subLevel > 0.0f)
     {
-        static constexpr float subPositions[3] = { 0.0f, 0.33333334f, 1.0f }; // sine, triangle, square
+        static constexpr float subPositions[3] = { 0.0f, 1.0f / 3.0f, 1.0f }; // sine, triangle, square
         const float position = subPositions[std::clamp (subShape, 0, 2)];
         mono += subOsc.next (pitch * subHz, 0, position, oversampledRate, 0.0f) * subLevel * monoGain;
     }
@@ -672,7 +676,7 @@ SynthVoice::Frame SynthVoice::tick()
             cachedCutoff = fc;
             cachedCutoffRate = oversampledRate;
             const float rate = static_cast<float> (oversampledRate);
-            cachedG = std::tan (std::clamp (fc, 5.0f, static_cast<float> (oversampledRate * 0.49)) * 3.1415927f / rate);
+            cachedG = std::tan (std::clamp (fc, 5.0f, static_cast<float> (oversampledRate * 0.49)) * pi / rate);
         }
         out.g = cachedG;
         out.feedback = filterType >= 2 ? resonanceQ : ladderK;

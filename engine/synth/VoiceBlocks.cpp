@@ -113,7 +113,7 @@ void designDecimatorFir (float* taps)
 {
     constexpr double cutoffRadians = 1.49539810310874; // 0.476 pi
     constexpr double invPi = 0.318309886183791;
-    constexpr double invHalfLengthSquared = 0.0018107741059302852; // 1 / 23.5^2
+    constexpr double invHalfLengthSquared = 1.0 / (23.5 * 23.5);
     const double i0Beta = besselI0 (7.0);
 
     double sum = 0.0;

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace qmx
 {
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
+    constexpr double pi = std::numbers::pi;
+    constexpr double lowestBandHz = 16.3516; // C0, the bottom of the lowest octave band
+    constexpr double formantUnitHz = 110.0;  // formants are placed in harmonics of 110 Hz
 
     // Vowel formants A, E, I, O, U.
     constexpr double formantFirst[] = { 730.0, 530.0, 270.0, 570.0, 300.0 };
@@ -41,8 +44,8 @@ namespace
         const double f = u - static_cast<double> (i);
         const double f1 = formantFirst[i] + (formantFirst[i + 1] - formantFirst[i]) * f;
         const double f2 = formantSecond[i] + (formantSecond[i + 1] - formantSecond[i]) * f;
-        const double d1 = nd - f1 * 0.00909090909090909; // formants in harmonics of 110 Hz
-        const double d2 = nd - f2 * 0.00909090909090909;
+        const double d1 = nd - f1 * (1.0 / formantUnitHz);
+        const double d2 = nd - f2 * (1.0 / formantUnitHz);
         return 0.12 / nd + 0.55 * std::exp (-0.09765625 * (d2 * d2)) + std::exp (-0.17361111111111113 * (d1 * d1));
     }
 
@@ -99,9 +102,9 @@ namespace
 
 int WavetableBank::octaveFor (double frequency)
 {
-    if (! (frequency > 16.3516))
+    if (! (frequency > lowestBandHz))
         return 0;
-    const double band = std::floor (std::log2 (frequency * 0.0611560948164094)); // 1 / 16.3516
+    const double band = std::floor (std::log2 (frequency * (1.0 / lowestBandHz)));
     if (band <= 0.0)
         return 0;
     if (band >= static_cast<double> (numBands - 1))
@@ -183,8 +186,9 @@ WavetableBank::WavetableBank()
 
             for (int band = 0; band < numBands; ++band)
             {
-                // Harmonics that stay below 22050 Hz at the top of the band (22050 / 16.3516 = 1348.49...).
-                const double limit = std::floor (1348.4918907018273 / std::exp2 (static_cast<double> (band + 1)));
+                // Harmonics that stay below 22050 Hz at the top of the band.
+                constexpr double harmonicsOfLowestBand = 22050.0 / lowestBandHz;
+                const double limit = std::floor (harmonicsOfLowestBand / std::exp2 (static_cast<double> (band + 1)));
                 const int highest = std::clamp (static_cast<int> (limit), 1, maxHarmonic);
 
                 std::fill (spectrum.begin(), spectrum.end(), std::complex<double> {});

@@ -1,3 +1,4 @@
+#include "engine/patch/InstrumentParams.h"
 #include "processor/ParameterText.h"
 #include "processor/TessarinProcessor.h"
 
@@ -165,6 +166,27 @@ TEST_F (ProcessorFixture, TypedTexts)
             EXPECT_NEAR (parameter ("glide").convertFrom0to1 (normalised), 0.25f, 1e-6f);
         else
             EXPECT_NEAR (normalised, c.expected, 1e-6f) << c.id << " '" << c.text << "'";
+    }
+}
+
+// What a field of the instrument's own parameters shows, typed back into it, is read as the value that
+// shows the same text: the value texts and the reading of typed text agree on every range, curve and unit.
+TEST_F (ProcessorFixture, ShownTextsTypedBackShowTheSameText)
+{
+    for (const auto& row : qmx::instrumentParams)
+    {
+        if (row.scale == qmx::InstrumentScale::choice)
+            continue;
+        auto& field = parameter (row.id);
+        for (int k = 0; k <= 40; ++k)
+        {
+            const float x = static_cast<float> (k) / 40.0f;
+            field.setValueNotifyingHost (x);
+            const juce::String shown = field.getText (field.getValue(), 1024);
+            float typed = -1.0f;
+            ASSERT_TRUE (processor.parseParameterText (row.id, shown, typed)) << row.id << " '" << shown << "'";
+            EXPECT_EQ (field.getText (typed, 1024), shown) << row.id << " at " << x;
+        }
     }
 }
 

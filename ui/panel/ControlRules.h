@@ -3,6 +3,8 @@
 // Small decisions of the panel's controls and read-outs, free of any component so they can be
 // checked on their own.
 
+#include "engine/analysis/NoteRange.h"
+
 #include <array>
 #include <vector>
 #include <juce_core/juce_core.h>
@@ -28,8 +30,8 @@ juce::String modAmountText (float amount);
 juce::String modDestinationText (int destination);
 
 // The MIDI note range the processor accepts; a note box gesture asks only for a different note.
-inline constexpr int lowestMatchNote = 12;
-inline constexpr int highestMatchNote = 108;
+using qmx::lowestMatchNote;
+using qmx::highestMatchNote;
 
 // Peak of |x| in each of `bins` equal stretches of the analysis window; all zeros for no samples.
 inline constexpr int specimenPeakCount = 280;

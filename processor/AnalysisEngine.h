@@ -12,6 +12,12 @@
 #include "engine/synth/SpectralProgram.h"
 #include "processor/SourceDecoding.h"
 
+namespace qmx
+{
+struct ModelInputs;
+struct SourceAnalysis;
+} // namespace qmx
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -196,8 +202,22 @@ private:
     void stopJob();
     void resetStatus();
 
-    // The job (AnalysisJob.cpp).
+    // The job (AnalysisJob.cpp), stage by stage.
+    struct StartPoint
+    {
+        qmx::Patch patch;
+        std::vector<int32_t> filterCandidates { 0, 1, 2, 3 };
+    };
     void runJob();
+    std::shared_ptr<SourceAudio> readSource(); // null when the job ended
+    void publishAnalysis (const qmx::SourceAnalysis& analysis, const qmx::ModelInputs& inputs,
+                          std::shared_ptr<const SourceAudio> decoded);
+    StartPoint estimateStart (const qmx::ModelInputs& inputs, int note);
+    qmx::MatchResult refineMatch (const qmx::SourceAnalysis& analysis, const StartPoint& start, int note);
+    qmx::Dressing fitDressing (const qmx::SourceAnalysis& analysis, const qmx::MatchResult& result);
+    std::shared_ptr<const qmx::SpectralProgram> buildProgram (const qmx::SourceAnalysis& analysis, const qmx::MatchResult& result);
+    bool spectralWins (const qmx::SpectralProgram& program, const qmx::SourceAnalysis& analysis,
+                       const qmx::MatchResult& result, const qmx::Patch& start, int note);
     bool matchProgress (float fraction, float best);
     bool spectralCancelled();
     void deliverResult (const Delivery& delivery);

@@ -81,42 +81,12 @@ void AnalysisEngine::runJob()
     const AnalysisRequest& request = currentRequest;
     setStatus (Reading, 0.0f, "READING FILE");
 
-    std::vector<float> left, right;
-    std::optional<FileStamp> decodedFrom;
-    std::shared_ptr<const SourceAudio> reused;
-    {
-        const juce::ScopedLock lock (statusLock);
-        reused = pendingSource;
-    }
-    if (reused != nullptr)
-    {
-        left = reused->left;
-        right = reused->right;
-        decodedFrom = reused->decodedFrom;
-        reused = nullptr;
-    }
-    else
-    {
-        // Taken before the read: a file that changes while it is read counts as changed afterwards.
-        decodedFrom = stampOf (sourceFile);
-        switch (decodeSourceFile (formatManager, sourceFile, left, right, [this] { return threadShouldExit(); }))
-        {
-            case DecodeResult::decoded:
-                break;
-            case DecodeResult::unsupported:
-                setStatus (Failed, 0.0f, "UNSUPPORTED FORMAT");
-                return;
-            case DecodeResult::empty:
-                setStatus (Failed, 0.0f, "FILE IS EMPTY");
-                return;
-            case DecodeResult::cancelled:
-                return;
-        }
-    }
-    if (threadShouldExit())
+    auto decoded = readSource();
+    if (decoded == nullptr || threadShouldExit())
         return;
 
-    const qmx::SourceAnalysis analysis = qmx::analyseSource (left.data(), right.data(), static_cast<int32_t> (left.size()));
+    const qmx::SourceAnalysis analysis = qmx::analyseSource (decoded->left.data(), decoded->right.data(),
+                                                             static_cast<int32_t> (decoded->left.size()));
     // The match hears the mono mix of the window: a stereo file whose channels cancel is as silent as
     // an empty one.
     if (analysis.peak < silentPeak || monoPeak (analysis.left, analysis.right) < silentPeak)
@@ -125,23 +95,81 @@ void AnalysisEngine::runJob()
         return;
     }
 
-    {
-        std::vector<float> mono (analysis.left.size());
-        for (size_t i = 0; i < mono.size(); ++i)
-            mono[i] = (analysis.left[i] + analysis.right[i]) * 0.5f;
-        const juce::ScopedLock lock (statusLock);
-        sourceMono.swap (mono);
-    }
-
     qmx::ModelInputs inputs;
     qmx::computeModelInputs (melAnalyser, analysis.left.data(), analysis.right.data(), qmx::sourceWindowSamples, inputs);
+    publishAnalysis (analysis, inputs, std::move (decoded));
+    if (threadShouldExit())
+        return;
+
+    const int note = request.note >= 0 ? static_cast<int> (request.note) : inputs.midiNote;
+    StartPoint start = estimateStart (inputs, note);
+    if (threadShouldExit())
+        return;
+    applyLocks (start.patch, request);
+    setStatus (Matching, matchingProgress, "MATCHING SOUND");
+
+    const qmx::MatchResult result = refineMatch (analysis, start, note);
+    if (threadShouldExit())
+        return;
+
+    setStatus (Matching, finishingProgress, "FITTING OUT");
+    const qmx::Dressing dressing = fitDressing (analysis, result);
+    if (threadShouldExit())
+        return;
+
+    auto program = buildProgram (analysis, result);
+    // The losses are measured (and shown) even when a lock keeps the patch.
+    const bool spectralBetter = program != nullptr && spectralWins (*program, analysis, result, start.patch, note);
+    const bool useSpectral = spectralBetter && ! anyLock (request);
+
+    if (threadShouldExit())
+        return;
+    Delivery delivery { result.patch, result.midiNote, dressing, std::move (program), useSpectral };
+    post ([delivery = std::move (delivery)] (AnalysisEngine& engine) { engine.deliverResult (delivery); });
+}
+
+std::shared_ptr<AnalysisEngine::SourceAudio> AnalysisEngine::readSource()
+{
+    auto decoded = std::make_shared<SourceAudio>();
+    std::shared_ptr<const SourceAudio> reused;
     {
-        auto decoded = std::make_shared<SourceAudio>();
-        decoded->left = std::move (left);
-        decoded->right = std::move (right);
-        decoded->decodedFrom = decodedFrom;
-        std::vector<float> mel = inputs.mel;
         const juce::ScopedLock lock (statusLock);
+        reused = pendingSource;
+    }
+    if (reused != nullptr)
+    {
+        *decoded = *reused;
+        return decoded;
+    }
+
+    // Taken before the read: a file that changes while it is read counts as changed afterwards.
+    decoded->decodedFrom = stampOf (sourceFile);
+    switch (decodeSourceFile (formatManager, sourceFile, decoded->left, decoded->right, [this] { return threadShouldExit(); }))
+    {
+        case DecodeResult::decoded:
+            return decoded;
+        case DecodeResult::unsupported:
+            setStatus (Failed, 0.0f, "UNSUPPORTED FORMAT");
+            return nullptr;
+        case DecodeResult::empty:
+            setStatus (Failed, 0.0f, "FILE IS EMPTY");
+            return nullptr;
+        case DecodeResult::cancelled:
+            return nullptr;
+    }
+    return nullptr;
+}
+
+void AnalysisEngine::publishAnalysis (const qmx::SourceAnalysis& analysis, const qmx::ModelInputs& inputs,
+                                      std::shared_ptr<const SourceAudio> decoded)
+{
+    std::vector<float> mono (analysis.left.size());
+    for (size_t i = 0; i < mono.size(); ++i)
+        mono[i] = (analysis.left[i] + analysis.right[i]) * 0.5f;
+    std::vector<float> mel = inputs.mel;
+    {
+        const juce::ScopedLock lock (statusLock);
+        sourceMono.swap (mono);
         status.note = inputs.midiNote;
         status.hz = inputs.f0Hz;
         status.polyphonic = inputs.weakPitch;
@@ -151,47 +179,48 @@ void AnalysisEngine::runJob()
         sourceMel.swap (mel);
     }
     ++melGeneration;
-    if (threadShouldExit())
-        return;
+}
 
-    qmx::Patch start;
-    start.continuous[qmx::cp::filter_cutoff] = startCutoff;
-    start.continuous[qmx::cp::amp_s] = startSustain;
-    std::vector<int32_t> filterCandidates { 0, 1, 2, 3 };
-    const int note = request.note >= 0 ? static_cast<int> (request.note) : inputs.midiNote;
+AnalysisEngine::StartPoint AnalysisEngine::estimateStart (const qmx::ModelInputs& inputs, int note)
+{
+    StartPoint start;
+    start.patch.continuous[qmx::cp::filter_cutoff] = startCutoff;
+    start.patch.continuous[qmx::cp::amp_s] = startSustain;
+    if (! modelRunner.isLoaded())
+        return start;
 
-    if (modelRunner.isLoaded())
+    setStatus (Estimating, estimatingProgress, "NET ESTIMATING");
+    qmx::Patch estimate {};
+    std::string error;
+    if (! modelRunner.run (inputs, estimate, error))
+        return start;
+
+    start.patch = estimate;
+    const int32_t best = estimate[qmx::DParam::filter_type];
+    const int32_t second = modelRunner.runnerUpClass (qmx::DParam::filter_type);
+    start.filterCandidates = { best };
+    if (second != best)
+        start.filterCandidates.push_back (second);
     {
-        setStatus (Estimating, estimatingProgress, "NET ESTIMATING");
-        qmx::Patch estimate {};
-        std::string error;
-        if (modelRunner.run (inputs, estimate, error))
-        {
-            start = estimate;
-            const int32_t best = start.discrete[static_cast<size_t> (qmx::DParam::filter_type)];
-            const int32_t second = modelRunner.runnerUpClass (qmx::DParam::filter_type);
-            filterCandidates = { best };
-            if (second != best)
-                filterCandidates.push_back (second);
-            {
-                const juce::ScopedLock lock (statusLock);
-                status.usedModel = true;
-                for (int d = 0; d < qmx::numDiscrete; ++d)
-                    status.confidence[static_cast<size_t> (d)] = modelRunner.classConfidence (static_cast<qmx::DParam> (d));
-            }
-            applyLocks (start, request);
-            post ([start, note] (AnalysisEngine& engine)
-                  {
-                      if (engine.onPatch)
-                          engine.onPatch (start, note, false);
-                  });
-        }
+        const juce::ScopedLock lock (statusLock);
+        status.usedModel = true;
+        for (int d = 0; d < qmx::numDiscrete; ++d)
+            status.confidence[static_cast<size_t> (d)] = modelRunner.classConfidence (static_cast<qmx::DParam> (d));
     }
+    // The interim patch reaches the instrument at once, as the locks leave it.
+    qmx::Patch interim = estimate;
+    applyLocks (interim, currentRequest);
+    post ([interim, note] (AnalysisEngine& engine)
+          {
+              if (engine.onPatch)
+                  engine.onPatch (interim, note, false);
+          });
+    return start;
+}
 
-    if (threadShouldExit())
-        return;
-    applyLocks (start, request);
-    setStatus (Matching, matchingProgress, "MATCHING SOUND");
+qmx::MatchResult AnalysisEngine::refineMatch (const qmx::SourceAnalysis& analysis, const StartPoint& start, int note)
+{
+    const AnalysisRequest& request = currentRequest;
     const double startedMs = juce::Time::getMillisecondCounterHiRes();
 
     qmx::MatchOptions options;
@@ -199,9 +228,9 @@ void AnalysisEngine::runJob()
     options.threads = matchThreads > 0 ? static_cast<int32_t> (matchThreads)
                                        : std::max (static_cast<int32_t> (std::thread::hardware_concurrency()) - freeCpus, 1);
     options.sigma = startSigma;
-    options.filterCandidates = filterCandidates;
+    options.filterCandidates = start.filterCandidates;
     if (request.locked[static_cast<size_t> (qmx::numContinuous) + static_cast<size_t> (qmx::DParam::filter_type)])
-        options.filterCandidates = { start.discrete[static_cast<size_t> (qmx::DParam::filter_type)] };
+        options.filterCandidates = { start.patch[qmx::DParam::filter_type] };
     if (request.note >= 0)
         options.noteOffsets = { 0 };
     options.releaseAt = analysis.releaseAt;
@@ -215,9 +244,8 @@ void AnalysisEngine::runJob()
     }
     options.progress = [this] (float fraction, float best) { return matchProgress (fraction, best); };
 
-    const qmx::MatchResult result = matcher.refine (analysis.left.data(), analysis.right.data(), start, note, options);
-    if (threadShouldExit())
-        return;
+    const qmx::MatchResult result = matcher.refine (analysis.left.data(), analysis.right.data(), start.patch, note, options);
+    if (! threadShouldExit())
     {
         const juce::ScopedLock lock (statusLock);
         status.loss = result.finalLoss;
@@ -226,81 +254,79 @@ void AnalysisEngine::runJob()
         status.evaluations = result.evaluations;
         status.seconds = (juce::Time::getMillisecondCounterHiRes() - startedMs) * 0.001;
     }
+    return result;
+}
 
-    if (threadShouldExit())
-        return;
-    setStatus (Matching, finishingProgress, "FITTING OUT");
+qmx::Dressing AnalysisEngine::fitDressing (const qmx::SourceAnalysis& analysis, const qmx::MatchResult& result)
+{
     const qmx::Dressing dressing = qmx::buildDressing (analysis, result, result.midiNote);
     if (threadShouldExit())
-        return;
-    {
-        const juce::ScopedLock lock (statusLock);
-        status.room = dressing.room;
-        status.delay = dressing.delay;
-        status.width = dressing.width;
-        status.rt60 = dressing.rt60;
-    }
+        return dressing;
+    const juce::ScopedLock lock (statusLock);
+    status.room = dressing.room;
+    status.delay = dressing.delay;
+    status.width = dressing.width;
+    status.rt60 = dressing.rt60;
+    return dressing;
+}
 
+std::shared_ptr<const qmx::SpectralProgram> AnalysisEngine::buildProgram (const qmx::SourceAnalysis& analysis,
+                                                                          const qmx::MatchResult& result)
+{
     std::shared_ptr<const SourceAudio> held;
     {
         const juce::ScopedLock lock (statusLock);
         held = source;
     }
-    std::shared_ptr<const qmx::SpectralProgram> program;
-    bool useSpectral = false;
-    if (held != nullptr)
+    if (held == nullptr)
+        return nullptr;
+
+    setStatus (Matching, finishingProgress, "SPECTRAL SYNTHESIS");
+    // The program covers the whole decoded file from the onset, at the window's -1 dB reference.
+    const int onset = std::clamp (analysis.onset, 0, static_cast<int> (held->left.size()));
+    const int n = std::min (static_cast<int> (held->left.size()) - onset, qmx::SpectralProgram::maxLength);
+    const float gain = qmx::sourcePeakLevel / analysis.peak;
+    std::vector<float> programLeft (static_cast<size_t> (n)), programRight (static_cast<size_t> (n));
+    for (int i = 0; i < n; ++i)
     {
-        setStatus (Matching, finishingProgress, "SPECTRAL SYNTHESIS");
-        // The program covers the whole decoded file from the onset, at the window's -1 dB reference.
-        const int onset = std::clamp (analysis.onset, 0, static_cast<int> (held->left.size()));
-        const int n = std::min (static_cast<int> (held->left.size()) - onset, qmx::SpectralProgram::maxLength);
-        const float gain = qmx::sourcePeakLevel / analysis.peak;
-        std::vector<float> programLeft (static_cast<size_t> (n)), programRight (static_cast<size_t> (n));
-        for (int i = 0; i < n; ++i)
-        {
-            programLeft[static_cast<size_t> (i)] = gain * held->left[static_cast<size_t> (onset + i)];
-            programRight[static_cast<size_t> (i)] = gain * held->right[static_cast<size_t> (onset + i)];
-        }
-        held = nullptr;
-        program = qmx::buildSpectralProgram (programLeft.data(), programRight.data(), n, result.midiNote,
-                                             [this] { return spectralCancelled(); });
+        programLeft[static_cast<size_t> (i)] = gain * held->left[static_cast<size_t> (onset + i)];
+        programRight[static_cast<size_t> (i)] = gain * held->right[static_cast<size_t> (onset + i)];
     }
+    held = nullptr;
+    return qmx::buildSpectralProgram (programLeft.data(), programRight.data(), n, result.midiNote,
+                                      [this] { return spectralCancelled(); });
+}
 
-    if (program != nullptr)
+bool AnalysisEngine::spectralWins (const qmx::SpectralProgram& program, const qmx::SourceAnalysis& analysis,
+                                   const qmx::MatchResult& result, const qmx::Patch& start, int note)
+{
+    // The three candidates compared on one measure: program, matched patch and start patch.
+    constexpr int length = qmx::sourceWindowSamples;
+    std::vector<float> renderLeft (static_cast<size_t> (length), 0.0f), renderRight (static_cast<size_t> (length), 0.0f);
+    auto distance = [&]
     {
-        // The three candidates compared on one measure: program, matched patch and start patch.
-        constexpr int length = qmx::sourceWindowSamples;
-        std::vector<float> renderLeft (static_cast<size_t> (length), 0.0f), renderRight (static_cast<size_t> (length), 0.0f);
-        auto distance = [&]
-        {
-            return qmx::spectralDistance (analysis.left.data(), analysis.right.data(), renderLeft.data(), renderRight.data(), length);
-        };
+        return qmx::spectralDistance (analysis.left.data(), analysis.right.data(), renderLeft.data(), renderRight.data(), length);
+    };
 
-        qmx::SpectralPlayer player;
-        player.start (program.get(), qmx::analysisRate, result.midiNote);
-        for (int i = 0; i < length; ++i)
-            player.render (renderLeft[static_cast<size_t> (i)], renderRight[static_cast<size_t> (i)], 1.0);
-        const float spectralLoss = distance();
+    qmx::SpectralPlayer player;
+    player.start (&program, qmx::analysisRate, result.midiNote);
+    for (int i = 0; i < length; ++i)
+        player.render (renderLeft[static_cast<size_t> (i)], renderRight[static_cast<size_t> (i)], 1.0);
+    const float spectralLoss = distance();
 
-        qmx::SynthVoice voice;
-        voice.render (result.patch, result.midiNote, renderLeft.data(), renderRight.data(), length, analysis.releaseAt, qmx::analysisRate);
-        const float parametricLoss = distance();
-        voice.render (start, note, renderLeft.data(), renderRight.data(), length, analysis.releaseAt, qmx::analysisRate);
-        const float startLoss = distance();
+    qmx::SynthVoice voice;
+    voice.render (result.patch, result.midiNote, renderLeft.data(), renderRight.data(), length, analysis.releaseAt, qmx::analysisRate);
+    const float parametricLoss = distance();
+    voice.render (start, note, renderLeft.data(), renderRight.data(), length, analysis.releaseAt, qmx::analysisRate);
+    const float startLoss = distance();
 
-        {
-            const juce::ScopedLock lock (statusLock);
-            status.spectralLoss = spectralLoss;
-            status.parametricLoss = parametricLoss;
-            status.initialLoss = startLoss;
-        }
-        useSpectral = ! anyLock (request) && spectralLoss < spectralAdvantage * parametricLoss;
+    {
+        const juce::ScopedLock lock (statusLock);
+        status.spectralLoss = spectralLoss;
+        status.parametricLoss = parametricLoss;
+        status.initialLoss = startLoss;
     }
-
-    if (threadShouldExit())
-        return;
-    Delivery delivery { result.patch, result.midiNote, dressing, std::move (program), useSpectral };
-    post ([delivery = std::move (delivery)] (AnalysisEngine& engine) { engine.deliverResult (delivery); });
+    return spectralLoss < spectralAdvantage * parametricLoss;
 }
 
 bool AnalysisEngine::matchProgress (float fraction, float best)

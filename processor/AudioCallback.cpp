@@ -16,7 +16,6 @@ constexpr double gateRateScale = 1.0 / qmx::analysisRate; // the gate is counted
 constexpr float silentLevel = 1.0e-6f;
 constexpr float mutedBelowDb = static_cast<float> (qmx::instrumentParam (qmx::ip::output).low);
 constexpr float patchChangeTolerance = 1.0e-6f;
-constexpr float perCent = 0.01f;
 constexpr float velocityScale = 1.0f / 127.0f;
 constexpr float bendScale = 1.0f / 8192.0f; // the wheel's 14-bit value has its centre at 8192
 

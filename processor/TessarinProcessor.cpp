@@ -138,6 +138,7 @@ qmx::EffectsSettings TessarinProcessor::effectSettings() const
 
 qmx::Lfo2Settings TessarinProcessor::lfo2Settings() const
 {
+    constexpr float perCent = 0.01f; // the amount depths are shown in per cent
     auto value = [] (int index, std::atomic<float>* p) { return qmx::instrumentParam (index).valueOf (p->load()); };
     const int lastShape = qmx::instrumentParam (qmx::ip::lfo2_shape).choiceCount() - 1;
     qmx::Lfo2Settings lfo2;

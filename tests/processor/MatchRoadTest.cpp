@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include "ProcessorProbe.h"
 
 using namespace analysis_test;
 
@@ -53,15 +54,15 @@ Played play (TessarinProcessor& p, int samples)
     return out;
 }
 
-bool done (const TessarinProcessor& p)
+bool done (TessarinProcessor& p)
 {
-    return p.analysisEngine.getStatus().text.startsWith ("DONE");
+    return p.getAnalysisEngine().getStatus().text.startsWith ("DONE");
 }
 
 uint64_t generation (TessarinProcessor& p)
 {
-    std::lock_guard<std::recursive_mutex> lock (p.analysisEngine.dispatch->mutex);
-    return p.analysisEngine.dispatch->generation;
+    std::lock_guard<std::recursive_mutex> lock (p.getAnalysisEngine().dispatch->mutex);
+    return p.getAnalysisEngine().dispatch->generation;
 }
 } // namespace
 
@@ -74,20 +75,20 @@ TEST (MatchRoad, DroppedSampleLandsAndAuditionsAtMatchedLoudness)
     TessarinProcessor p;
     p.setRateAndBufferSizeDetails (deviceRate, blockSize);
     p.prepareToPlay (deviceRate, blockSize);
-    p.analysisEngine.pendingRequest.evaluations = matchBudget;
+    p.setMatchBudget (matchBudget);
 
     // Watch what the engine hands to the processor's own handlers.
     std::optional<qmx::Patch> finalPatch;
     std::optional<qmx::Dressing> dressing;
-    auto onPatch = p.analysisEngine.onPatch;
-    auto onDressing = p.analysisEngine.onDressing;
-    p.analysisEngine.onPatch = [&] (const qmx::Patch& patch, int n, bool final)
+    auto onPatch = p.getAnalysisEngine().onPatch;
+    auto onDressing = p.getAnalysisEngine().onDressing;
+    p.getAnalysisEngine().onPatch = [&] (const qmx::Patch& patch, int n, bool final)
     {
         if (final)
             finalPatch = patch;
         onPatch (patch, n, final);
     };
-    p.analysisEngine.onDressing = [&] (const qmx::Dressing& d)
+    p.getAnalysisEngine().onDressing = [&] (const qmx::Dressing& d)
     {
         dressing = d;
         onDressing (d);
@@ -96,10 +97,10 @@ TEST (MatchRoad, DroppedSampleLandsAndAuditionsAtMatchedLoudness)
     const auto before = p.getPatch();
     HostRecorder host (p);
     p.startMatch (file.getFullPathName());
-    EXPECT_FALSE (p.sourcePresent.load()); // nothing to play until the first patch arrives
-    EXPECT_FALSE (p.undoState.isEmpty());
+    EXPECT_FALSE (probe (p).sourcePresent.load()); // nothing to play until the first patch arrives
+    EXPECT_TRUE (p.canUndoAnalysis());
 
-    ASSERT_TRUE (pumpUntil ([&] { return done (p); })) << p.analysisEngine.getStatus().text;
+    ASSERT_TRUE (pumpUntil ([&] { return done (p); })) << p.getAnalysisEngine().getStatus().text;
     ASSERT_TRUE (finalPatch.has_value());
     ASSERT_TRUE (dressing.has_value());
 
@@ -119,39 +120,39 @@ TEST (MatchRoad, DroppedSampleLandsAndAuditionsAtMatchedLoudness)
     for (const auto& [id, value] : effects)
     {
         EXPECT_EQ (host.events[id], "<=>") << id;
-        EXPECT_FLOAT_EQ (p.parameters.getRawParameterValue (id)->load(), value) << id;
+        EXPECT_FLOAT_EQ (probe (p).parameters.getRawParameterValue (id)->load(), value) << id;
     }
     EXPECT_EQ (p.getModTable().slots, dressing->modulation.slots);
 
     // The loss shown follows the reconstruction chosen; the auditions below use the synth patch.
-    const auto status = p.analysisEngine.getStatus();
-    if (p.programPresent.load())
+    const auto status = p.getAnalysisEngine().getStatus();
+    if (probe (p).programPresent.load())
     {
         p.setReconstruction (true);
-        EXPECT_EQ (p.analysisEngine.getStatus().loss, status.spectralLoss);
+        EXPECT_EQ (p.getAnalysisEngine().getStatus().loss, status.spectralLoss);
     }
     p.setReconstruction (false);
-    EXPECT_EQ (p.analysisEngine.getStatus().loss, status.parametricLoss);
+    EXPECT_EQ (p.getAnalysisEngine().getStatus().loss, status.parametricLoss);
 
     // The rendered note decays: audition and preview release it after one second.
-    EXPECT_EQ (p.matchGate.load(), 44100);
-    EXPECT_EQ (p.rebuildPreview.noteOffAt.load(), 44100);
+    EXPECT_EQ (probe (p).matchGate.load(), 44100);
+    EXPECT_EQ (p.getRebuildPreview().noteOffAt.load(), 44100);
 
     // The analysed window is ready to play at the device rate.
-    const auto source = p.originalExchange.latestCopy();
+    const auto source = probe (p).originalExchange.latestCopy();
     ASSERT_NE (source, nullptr);
     EXPECT_EQ (source->samples.size(), static_cast<size_t> (99840 * deviceRate / 44100.0));
 
     // The preview measures the matched sound's loudness for the level-matched audition.
-    const int pictures = p.rebuildPreview.melGeneration.load();
+    const int pictures = p.getRebuildPreview().melGeneration.load();
     p.requestRebuildPreview();
-    ASSERT_TRUE (pumpUntil ([&] { return p.rebuildPreview.melGeneration.load() > pictures; }, 20.0));
+    ASSERT_TRUE (pumpUntil ([&] { return p.getRebuildPreview().melGeneration.load() > pictures; }, 20.0));
 
     const auto length = static_cast<int> (source->samples.size());
     p.playOriginal();
     const auto original = play (p, length + 8 * blockSize);
     EXPECT_TRUE (original.finite);
-    EXPECT_EQ (p.sourcePosition.load(), -1); // the source stopped by itself at its end
+    EXPECT_EQ (probe (p).sourcePosition.load(), -1); // the source stopped by itself at its end
     EXPECT_LT (original.rms (static_cast<size_t> (length) + 2 * blockSize, original.left.size()), 1e-6);
 
     p.playRebuild();
@@ -177,10 +178,10 @@ TEST (MatchRoad, DroppedSampleLandsAndAuditionsAtMatchedLoudness)
     // Undo returns to the sound from before the match, once.
     p.undoLastAnalysis();
     EXPECT_EQ (p.getPatch(), before);
-    EXPECT_TRUE (p.undoState.isEmpty());
+    EXPECT_FALSE (p.canUndoAnalysis());
     p.loadFactoryPreset (4);
     p.undoLastAnalysis();
-    EXPECT_EQ (p.patchName, "Glass Bell");
+    EXPECT_EQ (p.getPatchName(), "Glass Bell");
 }
 
 // A note set by hand while a match runs starts the match again at that note; dragging over the same note
@@ -190,25 +191,25 @@ TEST (MatchRoad, ManualNoteRestartsARunningMatchOnce)
     const auto file = writeWav ("renote.wav", renderNote (knownPatch(), sourceNote), 44100.0);
 
     TessarinProcessor p;
-    p.analysisEngine.pendingRequest.evaluations = matchBudget;
+    p.setMatchBudget (matchBudget);
     p.startMatch (file.getFullPathName());
 
     const auto started = generation (p);
     p.setMidiNote (sourceNote - 12);
     EXPECT_EQ (generation (p), started + 1);
-    EXPECT_EQ (p.analysisEngine.currentRequest.note.load(), sourceNote - 12);
+    EXPECT_EQ (p.getAnalysisEngine().currentRequest.note.load(), sourceNote - 12);
     p.setMidiNote (sourceNote - 12);
     EXPECT_EQ (generation (p), started + 1);
 
     // The job is given up; no match is under way any more.
-    p.analysisEngine.requestStop();
-    ASSERT_TRUE (p.analysisEngine.waitForThreadToExit (-1));
+    p.getAnalysisEngine().requestStop();
+    ASSERT_TRUE (p.getAnalysisEngine().waitForThreadToExit (-1));
 
     // Without a match under way a new note is only taken over; nothing is analysed again.
     p.setMidiNote (sourceNote);
     EXPECT_EQ (generation (p), started + 2);
-    EXPECT_EQ (p.note.load(), sourceNote);
-    EXPECT_FALSE (p.analysisEngine.isThreadRunning());
+    EXPECT_EQ (p.getMidiNote(), sourceNote);
+    EXPECT_FALSE (p.getAnalysisEngine().isThreadRunning());
 }
 
 TEST (MatchRoad, LockedGroupsAndManualNoteGoIntoTheRequest)
@@ -221,9 +222,9 @@ TEST (MatchRoad, LockedGroupsAndManualNoteGoIntoTheRequest)
 
     // A path that names nothing: the job fails at once, but the request it was given is what counts.
     p.startMatch (scratchFolder().getChildFile ("missing.wav").getFullPathName());
-    ASSERT_TRUE (pumpUntil ([&] { return p.analysisEngine.getStatus().stage == AnalysisEngine::Failed; }));
+    ASSERT_TRUE (pumpUntil ([&] { return p.getAnalysisEngine().getStatus().stage == AnalysisEngine::Failed; }));
 
-    const auto& request = p.analysisEngine.currentRequest;
+    const auto& request = p.getAnalysisEngine().currentRequest;
     EXPECT_EQ (request.note.load(), 45);
     EXPECT_EQ (request.lockedValues, patch);
     for (int i = 0; i < numLockFlags; ++i)
@@ -237,19 +238,19 @@ TEST (MatchRoad, LockedGroupsAndManualNoteGoIntoTheRequest)
 TEST (MatchRoad, PreviewIsRequestedOnlyWhenTheSoundChanged)
 {
     TessarinProcessor p;
-    auto* cutoff = p.parameters.getParameter ("filter_cutoff");
+    auto* cutoff = p.findParameter ("filter_cutoff");
 
     // Marks the preview's request slot; a new request overwrites the mark.
     auto mark = [&]
     {
-        const juce::ScopedLock lock (p.rebuildPreview.requestLock);
-        p.rebuildPreview.requestedNote = -7;
-        p.rebuildPreview.requestPending = false;
+        const juce::ScopedLock lock (p.getRebuildPreview().requestLock);
+        p.getRebuildPreview().requestedNote = -7;
+        p.getRebuildPreview().requestPending = false;
     };
     auto sent = [&]
     {
-        const juce::ScopedLock lock (p.rebuildPreview.requestLock);
-        return p.rebuildPreview.requestedNote != -7;
+        const juce::ScopedLock lock (p.getRebuildPreview().requestLock);
+        return p.getRebuildPreview().requestedNote != -7;
     };
 
     cutoff->setValueNotifyingHost (0.5f);

@@ -113,6 +113,28 @@ public:
     bool savePatchFile (const juce::File& file);
     bool loadPatchFile (const juce::File& file);
 
+    // What the interface reads and asks for; message thread unless said otherwise.
+    juce::RangedAudioParameter* findParameter (const juce::String& id) const { return parameters.getParameter (id); }
+    juce::ValueTree getStateTree() const { return parameters.state; } // shares the tree; the editor keeps "uiScale" here
+    AnalysisEngine& getAnalysisEngine() { return analysisEngine; }
+    RebuildPreview& getRebuildPreview() { return rebuildPreview; }
+    int getMatchBudget() const { return analysisEngine.pendingRequest.evaluations.load(); }
+    void setMatchBudget (int evaluations) { analysisEngine.pendingRequest.evaluations = evaluations; }
+    juce::String getPatchName() const { return patchName.get(); }
+    void setPatchName (const juce::String& name) { patchName = name; }
+    int getMidiNote() const { return note.load(); }
+    bool isNoteManual() const { return noteManual.load(); }
+    juce::MidiKeyboardState& getKeyboardState() { return keyboardState; } // the on-screen keyboard presses keys here
+    const juce::MidiKeyboardState& getKeyboardState() const { return keyboardState; }
+    int getActiveVoiceCount() const { return activeVoices.load(); }
+    bool isMuted() const { return muted.load(); }
+    void setMuted (bool on) { muted = on; }
+    int getPresetIndex() const { return presetIndex.load(); }
+    bool canUndoAnalysis() const { return ! undoState.isEmpty(); }
+
+private:
+    friend struct ProcessorProbe; // how the tests see the callback's state
+
     juce::AudioProcessorValueTreeState parameters;
     AnalysisEngine analysisEngine;  // thread not started until a match
     RebuildPreview rebuildPreview;  // its thread runs for the processor's whole life
@@ -150,7 +172,6 @@ public:
     std::array<std::atomic<bool>, numLockGroups> lockGroupOn {};
     juce::MemoryBlock undoState; // host state saved just before the last analysis started
 
-private:
     juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
     // The audio callback's steps (AudioCallback.cpp).

@@ -24,7 +24,7 @@ TessarinEditor::TessarinEditor (TessarinProcessor& p)
     setLookAndFeel (&lookAndFeel);
     panel.onScaleChange = [this] (int percent) { setUiScale (percent); };
     addAndMakeVisible (panel);
-    setUiScale (scaleFromState (processor.parameters.state.getProperty (uiScaleProperty, defaultScale)));
+    setUiScale (scaleFromState (processor.getStateTree().getProperty (uiScaleProperty, defaultScale)));
     setWantsKeyboardFocus (false);
     startTimer (timerIntervalMs);
 }
@@ -61,7 +61,7 @@ void TessarinEditor::setUiScale (int percent)
         for (const auto& key : sv::ui::layout::sizeKeys)
             if (c.bounds == sv::ui::layout::rect (key))
                 panel.repaintArea (c.repaintArea);
-    processor.parameters.state.setProperty (uiScaleProperty, uiScale, nullptr);
+    processor.getStateTree().setProperty (uiScaleProperty, uiScale, nullptr);
     repaint();
 }
 
@@ -85,7 +85,7 @@ void TessarinEditor::paint (juce::Graphics& g)
 
 void TessarinEditor::timerCallback()
 {
-    const int stored = scaleFromState (processor.parameters.state.getProperty (uiScaleProperty, defaultScale));
+    const int stored = scaleFromState (processor.getStateTree().getProperty (uiScaleProperty, defaultScale));
     if (stored != uiScale)
         setUiScale (stored);
     if (auto* peer = getPeer())

@@ -23,7 +23,7 @@ constexpr int repeats = 5;
 
 void setRaw (TessarinProcessor& p, const char* id, float value)
 {
-    auto* parameter = p.parameters.getParameter (id);
+    auto* parameter = p.findParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
@@ -32,7 +32,7 @@ void loadDensePatch (TessarinProcessor& p)
 {
     const qmx::Patch patch = bench::densePatch();
     for (size_t i = 0; i < patch.continuous.size(); ++i)
-        p.parameters.getParameter (qmx::continuousParams[i].id)->setValueNotifyingHost (patch.continuous[i]);
+        p.findParameter (qmx::continuousParams[i].id)->setValueNotifyingHost (patch.continuous[i]);
     for (size_t d = 0; d < patch.discrete.size(); ++d)
         setRaw (p, qmx::discreteParams[d].id, static_cast<float> (patch.discrete[d]));
 }
@@ -92,7 +92,7 @@ double measure (bool effectsOn, int& voicesSounding, uint64_t& checksum)
             p.processBlock (buffer, midi);
         best = std::min (best, bench::threadSeconds() - t0);
     }
-    voicesSounding = p.activeVoices.load();
+    voicesSounding = p.getActiveVoiceCount();
     p.releaseResources();
     return best / (blocks * blockSize / rate);
 }

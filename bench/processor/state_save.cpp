@@ -91,7 +91,7 @@ int main()
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
     auto processor = std::make_unique<TessarinProcessor>();
-    installLongSample (processor->analysisEngine);
+    installLongSample (processor->getAnalysisEngine());
 
     juce::MemoryBlock state;
     const double first = msOf ([&] { processor->getStateInformation (state); });

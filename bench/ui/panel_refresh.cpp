@@ -21,7 +21,7 @@ int main()
 {
     juce::ScopedJuceInitialiser_GUI gui;
     TessarinProcessor processor;
-    processor.parameters.state.setProperty ("uiScale", 150, nullptr);
+    processor.getStateTree().setProperty ("uiScale", 150, nullptr);
     TessarinEditor editor (processor);
     auto& panel = editor.getPanel();
     for (int i = 0; i < 5; ++i)

@@ -19,9 +19,9 @@ TEST (AnalysisOwnership, DestroyingTheProcessorMidJobDeliversNothing)
     for (int round = 0; round < 2; ++round)
     {
         auto processor = std::make_unique<TessarinProcessor>();
-        auto& engine = processor->analysisEngine;
+        auto& engine = processor->getAnalysisEngine();
         EXPECT_FALSE (engine.isThreadRunning());
-        EXPECT_TRUE (processor->rebuildPreview.isThreadRunning());
+        EXPECT_TRUE (processor->getRebuildPreview().isThreadRunning());
         // No model beside the test program: the engine was asked for the one beside the module.
         EXPECT_EQ (engine.modelStatus, "Modelldatei nicht gefunden: " + findModelFile ("synth_matcher.onnx"));
 
@@ -32,7 +32,7 @@ TEST (AnalysisOwnership, DestroyingTheProcessorMidJobDeliversNothing)
         engine.matchThreads = 2;
         engine.pendingRequest.evaluations = 2400;
         engine.start (file.getFullPathName());
-        processor->rebuildPreview.request (knownPatch(), 57, nullptr);
+        processor->getRebuildPreview().request (knownPatch(), 57, nullptr);
         while (engine.getStatus().text != "MATCHING SOUND")
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
 

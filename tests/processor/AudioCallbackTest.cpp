@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 #include <vector>
+#include "ProcessorProbe.h"
 
 namespace
 {
@@ -31,7 +32,7 @@ std::unique_ptr<TessarinProcessor> makeProcessor (double rate = deviceRate, int 
 
 void setValue (TessarinProcessor& p, const char* id, float value)
 {
-    auto* parameter = p.parameters.getParameter (id);
+    auto* parameter = p.findParameter (id);
     ASSERT_NE (parameter, nullptr) << id;
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
@@ -49,11 +50,12 @@ std::vector<float> process (TessarinProcessor& p, int n, const std::vector<Event
 }
 
 // Voices playing the note with its key still held (not yet released by the bank).
-int heldVoices (const TessarinProcessor& p, int note)
+int heldVoices (TessarinProcessor& p, int note)
 {
+    const auto& bank = probe (p).voiceBank;
     int held = 0;
-    for (size_t v = 0; v < p.voiceBank.voices.size(); ++v)
-        held += p.voiceBank.voices[v].active && p.voiceBank.voices[v].note == note && p.voiceBank.keyHeld[v] ? 1 : 0;
+    for (size_t v = 0; v < bank.voices.size(); ++v)
+        held += bank.voices[v].active && bank.voices[v].note == note && bank.keyHeld[v] ? 1 : 0;
     return held;
 }
 
@@ -85,17 +87,17 @@ TEST (AudioCallback, NoteHeldOnTwoChannelsSoundsUntilBothRelease)
     auto p = makeProcessor();
     process (*p, blockSize, { { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
                               { 10, juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100) } });
-    EXPECT_EQ (p->noteChannelMask[60].load(), 0b11);
+    EXPECT_EQ (probe (*p).noteChannelMask[60].load(), 0b11);
     EXPECT_EQ (heldVoices (*p, 60), 1);
 
     process (*p, blockSize, { { 0, juce::MidiMessage::noteOff (1, 60) } });
-    EXPECT_EQ (p->noteChannelMask[60].load(), 0b10);
+    EXPECT_EQ (probe (*p).noteChannelMask[60].load(), 0b10);
     EXPECT_EQ (heldVoices (*p, 60), 1);
 
     process (*p, blockSize, { { 0, juce::MidiMessage::noteOff (2, 60) } });
-    EXPECT_EQ (p->noteChannelMask[60].load(), 0);
+    EXPECT_EQ (probe (*p).noteChannelMask[60].load(), 0);
     EXPECT_EQ (heldVoices (*p, 60), 0);
-    EXPECT_EQ (p->activeVoices.load(), 1); // still sounding its release
+    EXPECT_EQ (p->getActiveVoiceCount(), 1); // still sounding its release
 }
 
 TEST (AudioCallback, MalformedMidiIsIgnored)
@@ -129,11 +131,11 @@ TEST (AudioCallback, MalformedMidiIsIgnored)
         p->processBlock (buffer, midi);
 
         EXPECT_EQ (heldVoices (*p, 60), 1);
-        EXPECT_EQ (p->activeVoices.load(), 1);
+        EXPECT_EQ (p->getActiveVoiceCount(), 1);
         for (int n = 0; n < 128; ++n)
-            ASSERT_EQ (p->noteChannelMask[(size_t) n].load(), n == 60 ? 1 : 0) << n;
-        EXPECT_EQ (p->pitchBend.load(), 0.0f);
-        EXPECT_EQ (p->aftertouch.load(), 0.0f);
+            ASSERT_EQ (probe (*p).noteChannelMask[(size_t) n].load(), n == 60 ? 1 : 0) << n;
+        EXPECT_EQ (probe (*p).pitchBend.load(), 0.0f);
+        EXPECT_EQ (probe (*p).aftertouch.load(), 0.0f);
     }
 }
 
@@ -143,28 +145,32 @@ TEST (AudioCallback, ControllersReachTheirValues)
     struct Case
     {
         M message;
-        std::atomic<float> TessarinProcessor::*value;
+        std::atomic<float>& (*value) (ProcessorProbe&);
         float expected;
     };
+    const auto bend = [] (ProcessorProbe& q) -> std::atomic<float>& { return q.pitchBend; };
+    const auto wheel = [] (ProcessorProbe& q) -> std::atomic<float>& { return q.modWheel; };
+    const auto pressure = [] (ProcessorProbe& q) -> std::atomic<float>& { return q.aftertouch; };
     const Case cases[] = {
-        { M::pitchWheel (1, 0x2000), &TessarinProcessor::pitchBend, 0.0f },
-        { M::pitchWheel (1, 0x3FFF), &TessarinProcessor::pitchBend, 8191.0f / 8192.0f },
-        { M::pitchWheel (3, 0), &TessarinProcessor::pitchBend, -1.0f },
-        { M::controllerEvent (1, 1, 127), &TessarinProcessor::modWheel, 1.0f },
-        { M::channelPressureChange (1, 64), &TessarinProcessor::aftertouch, 64.0f / 127.0f },
+        { M::pitchWheel (1, 0x2000), bend, 0.0f },
+        { M::pitchWheel (1, 0x3FFF), bend, 8191.0f / 8192.0f },
+        { M::pitchWheel (3, 0), bend, -1.0f },
+        { M::controllerEvent (1, 1, 127), wheel, 1.0f },
+        { M::channelPressureChange (1, 64), pressure, 64.0f / 127.0f },
     };
     auto p = makeProcessor();
     for (const auto& c : cases)
     {
         process (*p, 64, { { 3, c.message } });
-        EXPECT_FLOAT_EQ (((*p).*(c.value)).load(), c.expected) << c.message.getDescription();
+        auto view = probe (*p);
+        EXPECT_FLOAT_EQ (c.value (view).load(), c.expected) << c.message.getDescription();
     }
 
     // Reset all controllers clears them again.
     process (*p, 64, { { 0, M::controllerEvent (1, 121, 0) } });
-    EXPECT_EQ (p->pitchBend.load(), 0.0f);
-    EXPECT_EQ (p->modWheel.load(), 0.0f);
-    EXPECT_EQ (p->aftertouch.load(), 0.0f);
+    EXPECT_EQ (probe (*p).pitchBend.load(), 0.0f);
+    EXPECT_EQ (probe (*p).modWheel.load(), 0.0f);
+    EXPECT_EQ (probe (*p).aftertouch.load(), 0.0f);
 }
 
 TEST (AudioCallback, OutputGainRampsOverOneBlock)
@@ -177,7 +183,7 @@ TEST (AudioCallback, OutputGainRampsOverOneBlock)
     };
     const Case cases[] = {
         { "output -6 dB", [] (TessarinProcessor& p) { setValue (p, "output", -6.0f); }, std::pow (10.0f, -0.3f) },
-        { "mute", [] (TessarinProcessor& p) { p.muted = true; }, 0.0f },
+        { "mute", [] (TessarinProcessor& p) { p.setMuted (true); }, 0.0f },
         { "output -36 dB is silent", [] (TessarinProcessor& p) { setValue (p, "output", -36.0f); }, 0.0f },
     };
     for (const auto& c : cases)
@@ -226,15 +232,15 @@ TEST (AudioCallback, AuditionLengthAtDeviceRate)
     {
         SCOPED_TRACE (c.what);
         auto p = makeProcessor();
-        p->matchGate = c.gate;
+        probe (*p).matchGate = c.gate;
         if (c.programLength > 0)
         {
             auto program = makeProgram (c.programLength);
             ASSERT_TRUE (qmx::isValidProgram (*program));
-            p->programExchange.publish (program);
+            probe (*p).programExchange.publish (program);
             setValue (*p, "reconstruction", 1.0f);
         }
-        p->previewRequest = TessarinProcessor::previewAuditionRebuild;
+        probe (*p).previewRequest = TessarinProcessor::previewAuditionRebuild;
 
         const int64_t until = c.heldSamples >= 0 ? c.heldSamples : 96000;
         for (int64_t done = 0; done < until;)
@@ -248,8 +254,8 @@ TEST (AudioCallback, AuditionLengthAtDeviceRate)
         EXPECT_EQ (heldVoices (*p, 60), c.heldSamples >= 0 ? 0 : 1);
 
         // Stopping ends a held audition.
-        p->previewRequest = TessarinProcessor::previewStop;
-        p->releaseRequest = 0;
+        probe (*p).previewRequest = TessarinProcessor::previewStop;
+        probe (*p).releaseRequest = 0;
         process (*p, 1);
         EXPECT_EQ (heldVoices (*p, 60), 0);
     }
@@ -262,8 +268,8 @@ TEST (AudioCallback, SourcePlaysToItsEndThenStops)
     source->samples.assign (1000, 0.5f);
     source->sampleRate = deviceRate;
     source->rms = 0.5f;
-    p->originalExchange.publish (source);
-    p->previewRequest = TessarinProcessor::previewPlaySource;
+    probe (*p).originalExchange.publish (source);
+    probe (*p).previewRequest = TessarinProcessor::previewPlaySource;
 
     const auto out = process (*p, 2048);
     const int fade = static_cast<int> (deviceRate * 0.008); // 384 samples
@@ -273,7 +279,7 @@ TEST (AudioCallback, SourcePlaysToItsEndThenStops)
     EXPECT_NEAR (out[999], 0.5f * (1.0f - 1.0f / static_cast<float> (fade)), 1e-5f);
     for (int i = 1000; i < 2048; ++i)
         ASSERT_EQ (out[(size_t) i], 0.0f) << i;
-    EXPECT_EQ (p->sourcePosition.load(), -1);
+    EXPECT_EQ (probe (*p).sourcePosition.load(), -1);
 }
 
 // The source's fade-in and its loudness ramp last floor(rate x 8 ms) and floor(rate x 20 ms) samples.
@@ -295,9 +301,9 @@ TEST (AudioCallback, MixAndLevelRampsLastTheirLengthAtEveryRate)
         source->samples.assign (4 * block, 0.5f);
         source->sampleRate = c.rate;
         source->rms = 0.5f;
-        p->originalExchange.publish (source);
-        p->rebuildPreview.rms = 0.0f; // no rebuild level yet: the source plays as it is
-        p->previewRequest = TessarinProcessor::previewPlaySource;
+        probe (*p).originalExchange.publish (source);
+        probe (*p).rebuildPreview.rms = 0.0f; // no rebuild level yet: the source plays as it is
+        probe (*p).previewRequest = TessarinProcessor::previewPlaySource;
 
         // Each ramp arrives exactly at its last sample and stays there.
         auto arrives = [] (const std::vector<float>& out, int length)
@@ -311,7 +317,7 @@ TEST (AudioCallback, MixAndLevelRampsLastTheirLengthAtEveryRate)
         EXPECT_TRUE (arrives (fadeIn, c.mixRamp));
 
         // A quieter rebuild brings the playing source down to its level.
-        p->rebuildPreview.rms = 0.25f;
+        probe (*p).rebuildPreview.rms = 0.25f;
         const auto levelled = process (*p, block);
         EXPECT_LT (levelled.back(), 0.5f);
         EXPECT_TRUE (arrives (levelled, c.levelRamp));
@@ -343,11 +349,11 @@ TEST (AudioCallback, PlaybackStartsAtTheMatchedLevel)
             source->samples.assign (8 * blockSize, c.sourceRms);
             source->sampleRate = deviceRate;
             source->rms = c.sourceRms;
-            p->originalExchange.publish (source);
-            p->rebuildPreview.rms = c.previewRms;
+            probe (*p).originalExchange.publish (source);
+            probe (*p).rebuildPreview.rms = c.previewRms;
             for (int b = 0; b < silentBlocks; ++b)
                 process (*p, blockSize);
-            p->previewRequest = c.request;
+            probe (*p).previewRequest = c.request;
             std::vector<float> out;
             for (int b = 0; b < 4; ++b)
             {
@@ -417,7 +423,7 @@ TEST (AudioCallback, MonoOutputIsRefusedAndSilent)
     EXPECT_TRUE (p->isBusesLayoutSupported (layout));
 
     // A one-channel buffer is cleared and changes no state: the command stays pending, no note starts.
-    p->previewRequest = TessarinProcessor::previewPlaySource;
+    probe (*p).previewRequest = TessarinProcessor::previewPlaySource;
     juce::AudioBuffer<float> mono (1, blockSize);
     mono.applyGain (0.0f);
     mono.setSample (0, 7, 1.0f);
@@ -425,17 +431,17 @@ TEST (AudioCallback, MonoOutputIsRefusedAndSilent)
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     p->processBlock (mono, midi);
     EXPECT_EQ (mono.getSample (0, 7), 0.0f);
-    EXPECT_EQ (p->previewRequest.load(), TessarinProcessor::previewPlaySource);
-    EXPECT_EQ (p->voiceBank.activeVoiceCount(), 0);
+    EXPECT_EQ (probe (*p).previewRequest.load(), TessarinProcessor::previewPlaySource);
+    EXPECT_EQ (probe (*p).voiceBank.activeVoiceCount(), 0);
 }
 
 TEST (AudioCallback, BypassSilencesAndDropsPendingCommands)
 {
     auto p = makeProcessor();
     process (*p, blockSize, { { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) } });
-    ASSERT_EQ (p->activeVoices.load(), 1);
-    p->previewRequest = TessarinProcessor::previewAuditionRebuild;
-    p->auditionPending = true;
+    ASSERT_EQ (p->getActiveVoiceCount(), 1);
+    probe (*p).previewRequest = TessarinProcessor::previewAuditionRebuild;
+    probe (*p).auditionPending = true;
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -443,14 +449,14 @@ TEST (AudioCallback, BypassSilencesAndDropsPendingCommands)
     p->processBlockBypassed (buffer, midi);
     EXPECT_TRUE (midi.isEmpty());
     EXPECT_EQ (buffer.getMagnitude (0, blockSize), 0.0f);
-    EXPECT_EQ (p->noteChannelMask[60].load(), 0);
-    EXPECT_EQ (p->previewRequest.load(), TessarinProcessor::previewNone);
-    EXPECT_FALSE (p->auditionPending.load());
+    EXPECT_EQ (probe (*p).noteChannelMask[60].load(), 0);
+    EXPECT_EQ (probe (*p).previewRequest.load(), TessarinProcessor::previewNone);
+    EXPECT_FALSE (probe (*p).auditionPending.load());
 
     // The next normal block starts from silence.
     const auto after = process (*p, blockSize);
     EXPECT_EQ (energy (after), 0.0f);
-    EXPECT_EQ (p->activeVoices.load(), 0);
+    EXPECT_EQ (p->getActiveVoiceCount(), 0);
 }
 
 TEST (AudioCallback, EmptyBlockChangesNothing)
@@ -465,13 +471,13 @@ TEST (AudioCallback, EmptyBlockChangesNothing)
     for (auto* p : { reference.get(), tested.get() })
     {
         setValue (*p, "output", -12.0f);
-        p->previewRequest = TessarinProcessor::previewAuditionRebuild;
-        p->voiceResetRequest = true;
+        probe (*p).previewRequest = TessarinProcessor::previewAuditionRebuild;
+        probe (*p).voiceResetRequest = true;
     }
     process (*tested, 0, note);
     process (*tested, 0);
-    EXPECT_EQ (tested->previewRequest.load(), TessarinProcessor::previewAuditionRebuild);
-    EXPECT_TRUE (tested->voiceResetRequest.load());
+    EXPECT_EQ (probe (*tested).previewRequest.load(), TessarinProcessor::previewAuditionRebuild);
+    EXPECT_TRUE (probe (*tested).voiceResetRequest.load());
 
     for (int b = 0; b < 4; ++b)
         ASSERT_EQ (process (*reference, blockSize), process (*tested, blockSize)) << "block " << b;
@@ -515,8 +521,8 @@ TEST (AudioCallback, AudioThreadNeverAllocatesOrFrees)
             midi.clear();
             midi.addEvent (pattern[(size_t) b % pattern.size()], (b * 37) % 256);
             p->processBlock (buffer, midi);
-            maxActive = std::max (maxActive, p->activeVoices.load());
-            sawProgram = sawProgram || p->voiceBank.program != nullptr;
+            maxActive = std::max (maxActive, p->getActiveVoiceCount());
+            sawProgram = sawProgram || probe (*p).voiceBank.program != nullptr;
         };
         for (int b = 0; b < 64; ++b) // first-use paths before counting
             runBlock (b);
@@ -535,11 +541,11 @@ TEST (AudioCallback, AudioThreadNeverAllocatesOrFrees)
     {
         switch (step % 8)
         {
-            case 0: p->programExchange.publish (makeProgram (4410 + step)); break;
+            case 0: probe (*p).programExchange.publish (makeProgram (4410 + step)); break;
             case 1: setValue (*p, "reconstruction", static_cast<float> ((step / 8) % 2)); break;
             case 2:
                 table.slots[0].amount = static_cast<float> (step % 10) * 0.1f;
-                p->modExchange.publish (table);
+                probe (*p).modExchange.publish (table);
                 break;
             case 3: setValue (*p, "filter_cutoff", static_cast<float> (step % 10) * 0.1f); break;
             case 4:
@@ -547,20 +553,20 @@ TEST (AudioCallback, AudioThreadNeverAllocatesOrFrees)
                 auto source = std::make_shared<TessarinProcessor::OriginalData>();
                 source->samples.assign (2000, 0.1f);
                 source->rms = 0.1f;
-                p->originalExchange.publish (source);
-                p->previewRequest = TessarinProcessor::previewPlaySource;
+                probe (*p).originalExchange.publish (source);
+                probe (*p).previewRequest = TessarinProcessor::previewPlaySource;
                 break;
             }
-            case 5: p->previewRequest = TessarinProcessor::previewAuditionRebuild; break;
+            case 5: probe (*p).previewRequest = TessarinProcessor::previewAuditionRebuild; break;
             case 6:
-                p->keyboardState.noteOn (1, 72, 0.8f);
-                p->releaseRequest = 0;
-                p->previewRequest = TessarinProcessor::previewStop;
+                p->getKeyboardState().noteOn (1, 72, 0.8f);
+                probe (*p).releaseRequest = 0;
+                probe (*p).previewRequest = TessarinProcessor::previewStop;
                 break;
             default:
-                p->keyboardState.noteOff (1, 72, 0.0f);
-                p->voiceResetRequest = (step % 32) == 7;
-                p->programExchange.publish (nullptr);
+                p->getKeyboardState().noteOff (1, 72, 0.0f);
+                probe (*p).voiceResetRequest = (step % 32) == 7;
+                probe (*p).programExchange.publish (nullptr);
                 break;
         }
         std::this_thread::sleep_for (std::chrono::microseconds (500));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <thread>
 #include <gtest/gtest.h>
+#include "ProcessorProbe.h"
 
 namespace juce::detail
 {
@@ -24,12 +25,12 @@ void restore (TessarinProcessor& p, const juce::MemoryBlock& block)
 
 void setNormalised (TessarinProcessor& p, const char* id, float v)
 {
-    p.parameters.getParameter (id)->setValueNotifyingHost (v);
+    p.findParameter (id)->setValueNotifyingHost (v);
 }
 
 float normalised (TessarinProcessor& p, const char* id)
 {
-    return p.parameters.getParameter (id)->getValue();
+    return p.findParameter (id)->getValue();
 }
 
 // A processor with something in every part of the state.
@@ -47,9 +48,9 @@ void makeRich (TessarinProcessor& p)
     p.setLockGroup (1, true);
     p.setLockGroup (4, true);
     p.setMidiNote (57);
-    p.patchName = "Rich";
-    p.matchGate = 30000;
-    installSample (p.analysisEngine);
+    p.setPatchName ("Rich");
+    probe (p).matchGate = 30000;
+    installSample (p.getAnalysisEngine());
 }
 
 // The same MIDI through a freshly prepared processor: two notes and a release.
@@ -124,13 +125,13 @@ TEST (HostState, RichStateRoundTripsByteExactAndSoundsTheSame)
     EXPECT_EQ (stateOf (fresh), saved) << "restoring twice duplicates nothing";
 
     EXPECT_EQ (fresh.getModTable(), original.getModTable());
-    EXPECT_EQ (encodeSpectralProgram (fresh.programExchange.latestCopy()), encodeSpectralProgram (original.programExchange.latestCopy()));
-    EXPECT_EQ (fresh.patchName, "Rich");
+    EXPECT_EQ (encodeSpectralProgram (probe (fresh).programExchange.latestCopy()), encodeSpectralProgram (probe (original).programExchange.latestCopy()));
+    EXPECT_EQ (fresh.getPatchName(), "Rich");
     EXPECT_TRUE (fresh.isLockGroupOn (1) && fresh.isLockGroupOn (4) && ! fresh.isLockGroupOn (0));
-    EXPECT_EQ (fresh.note.load(), 57);
-    EXPECT_TRUE (fresh.noteManual.load());
-    EXPECT_EQ (fresh.matchGate.load(), 30000);
-    EXPECT_TRUE (fresh.analysisEngine.hasSource() && fresh.sourcePresent.load());
+    EXPECT_EQ (fresh.getMidiNote(), 57);
+    EXPECT_TRUE (fresh.isNoteManual());
+    EXPECT_EQ (probe (fresh).matchGate.load(), 30000);
+    EXPECT_TRUE (fresh.getAnalysisEngine().hasSource() && probe (fresh).sourcePresent.load());
 
     const auto before = render (original);
     const auto after = render (fresh);
@@ -177,30 +178,30 @@ TEST (HostState, SingleValuesAreClampedDefaultedOrKept)
         std::function<bool (TessarinProcessor&)> holds;
     };
     const Case cases[] = {
-        { "gate 200000", [] (X& x) { x.setAttribute ("matchGate", 200000); }, [] (TessarinProcessor& p) { return p.matchGate == 99840; } },
-        { "gate -5", [] (X& x) { x.setAttribute ("matchGate", -5); }, [] (TessarinProcessor& p) { return p.matchGate == -1; } },
-        { "no gate", [] (X& x) { x.removeAttribute ("matchGate"); }, [] (TessarinProcessor& p) { return p.matchGate == 44100; } },
-        { "note 300", [] (X& x) { x.setAttribute ("note", 300); }, [] (TessarinProcessor& p) { return p.note == 127; } },
+        { "gate 200000", [] (X& x) { x.setAttribute ("matchGate", 200000); }, [] (TessarinProcessor& p) { return probe (p).matchGate == 99840; } },
+        { "gate -5", [] (X& x) { x.setAttribute ("matchGate", -5); }, [] (TessarinProcessor& p) { return probe (p).matchGate == -1; } },
+        { "no gate", [] (X& x) { x.removeAttribute ("matchGate"); }, [] (TessarinProcessor& p) { return probe (p).matchGate == 44100; } },
+        { "note 300", [] (X& x) { x.setAttribute ("note", 300); }, [] (TessarinProcessor& p) { return p.getMidiNote() == 127; } },
         { "no note", [] (X& x) { x.removeAttribute ("note"); x.removeAttribute ("noteManual"); },
-          [] (TessarinProcessor& p) { return p.note == 60 && ! p.noteManual; } },
-        { "note as huge text", [] (X& x) { x.setAttribute ("note", "1e300"); }, [] (TessarinProcessor& p) { return p.note == 127; } },
-        { "preset 99", [] (X& x) { x.setAttribute ("presetIndex", 99); }, [] (TessarinProcessor& p) { return p.presetIndex == 11; } },
-        { "preset -3", [] (X& x) { x.setAttribute ("presetIndex", -3); }, [] (TessarinProcessor& p) { return p.presetIndex == 0; } },
-        { "no patch name", [] (X& x) { x.removeAttribute ("patchName"); }, [] (TessarinProcessor& p) { return p.patchName == "kept"; } },
+          [] (TessarinProcessor& p) { return p.getMidiNote() == 60 && ! p.isNoteManual(); } },
+        { "note as huge text", [] (X& x) { x.setAttribute ("note", "1e300"); }, [] (TessarinProcessor& p) { return p.getMidiNote() == 127; } },
+        { "preset 99", [] (X& x) { x.setAttribute ("presetIndex", 99); }, [] (TessarinProcessor& p) { return p.getPresetIndex() == 11; } },
+        { "preset -3", [] (X& x) { x.setAttribute ("presetIndex", -3); }, [] (TessarinProcessor& p) { return p.getPresetIndex() == 0; } },
+        { "no patch name", [] (X& x) { x.removeAttribute ("patchName"); }, [] (TessarinProcessor& p) { return p.getPatchName() == "kept"; } },
         { "no locks", [] (X& x) { x.removeAttribute ("locks"); }, [] (TessarinProcessor& p) { return p.isLockGroupOn (6) && ! p.isLockGroupOn (1); } },
         { "no program", [] (X& x) { x.removeAttribute ("base64:spectralScore"); },
-          [] (TessarinProcessor& p) { return ! p.programPresent && p.getModTable().activeCount == 3; } },
+          [] (TessarinProcessor& p) { return ! probe (p).programPresent && p.getModTable().activeCount == 3; } },
         { "crafted program size", [] (X& x) { x.setAttribute ("base64:spectralScore", "2000000000.AAAA"); },
-          [] (TessarinProcessor& p) { return ! p.programPresent && p.patchName == "Rich"; } },
+          [] (TessarinProcessor& p) { return ! probe (p).programPresent && p.getPatchName() == "Rich"; } },
         { "negative program size", [] (X& x) { x.setAttribute ("base64:spectralScore", "-1."); },
-          [] (TessarinProcessor& p) { return ! p.programPresent && p.note == 57; } },
+          [] (TessarinProcessor& p) { return ! probe (p).programPresent && p.getMidiNote() == 57; } },
         { "undecodable program", [] (X& x) { x.setAttribute ("base64:spectralScore", "4.ABCDEF"); },
-          [] (TessarinProcessor& p) { return ! p.programPresent && p.matchGate == 30000; } },
+          [] (TessarinProcessor& p) { return ! probe (p).programPresent && probe (p).matchGate == 30000; } },
         // The framework would zero-fill what the prefix promises and the padded block be kept.
         { "program prefix one byte more", [] (X& x) { withLargerPrefix (x, "base64:spectralScore", 1); },
-          [] (TessarinProcessor& p) { return ! p.programPresent && p.patchName == "Rich"; } },
+          [] (TessarinProcessor& p) { return ! probe (p).programPresent && p.getPatchName() == "Rich"; } },
         { "sample prefix promising 16 MiB", [] (X& x) { withLargerPrefix (*x.getChildByName ("SAMPLE"), "base64:audio", 0); },
-          [] (TessarinProcessor& p) { return ! p.analysisEngine.hasSource() && ! p.sourcePresent && p.programPresent; } },
+          [] (TessarinProcessor& p) { return ! p.getAnalysisEngine().hasSource() && ! probe (p).sourcePresent && probe (p).programPresent; } },
         { "no modulation", [] (X& x) { x.removeChildElement (x.getChildByName ("MODULATION"), true); },
           [] (TessarinProcessor& p) { return p.getModTable() == qmx::ModTable {}; } },
         { "slots out of range, twice, hostile", [] (X& x)
@@ -224,12 +225,12 @@ TEST (HostState, SingleValuesAreClampedDefaultedOrKept)
         { "infinite LFO 2 to amp", [] (X& x) { paramElement (x, "lfo2_to_amp")->setAttribute ("value", "-inf"); },
           [] (TessarinProcessor& p) { return std::abs (normalised (p, "lfo2_to_amp") - 0.7f) < 1e-6f; } },
         { "root tag in other case", [] (X& x) { x.setTagName ("orvantasylvern"); },
-          [] (TessarinProcessor& p) { return p.patchName == "Rich" && p.getModTable().activeCount == 3; } },
+          [] (TessarinProcessor& p) { return p.getPatchName() == "Rich" && p.getModTable().activeCount == 3; } },
     };
     for (const auto& c : cases)
     {
         TessarinProcessor p;
-        p.patchName = "kept";
+        p.setPatchName ("kept");
         p.setLockGroup (6, true);
         setNormalised (p, "fx_delay_time", 0.8f);
         setNormalised (p, "lfo2_to_amp", 0.7f);
@@ -262,7 +263,7 @@ TEST (HostState, WhatTheReaderDoesNotKnowIsDroppedAndTheRestKept)
     restore (fresh, cluttered);
     EXPECT_EQ (stateOf (fresh), saved) << "the next save is the clean state, byte for byte";
     EXPECT_EQ (fresh.getModTable(), original.getModTable());
-    EXPECT_TRUE (fresh.analysisEngine.hasSource());
+    EXPECT_TRUE (fresh.getAnalysisEngine().hasSource());
 }
 
 TEST (HostState, ParametersAreBoundOnlyFromParamElements)
@@ -319,7 +320,7 @@ TEST (HostState, NonFiniteValuesNeverReachTheSound)
 TEST (HostState, RestoreFromAnotherThreadRunsOnTheMessageThreadAndWaits)
 {
     TessarinProcessor source;
-    source.patchName = "From afar";
+    source.setPatchName ("From afar");
     const auto saved = stateOf (source);
 
     TessarinProcessor p;
@@ -333,7 +334,7 @@ TEST (HostState, RestoreFromAnotherThreadRunsOnTheMessageThreadAndWaits)
     }
     host.join();
     EXPECT_TRUE (returned.load());
-    EXPECT_EQ (p.patchName, juce::String ("From afar")) << "done by the time the host's call returns";
+    EXPECT_EQ (p.getPatchName(), juce::String ("From afar")) << "done by the time the host's call returns";
 }
 
 TEST (HostState, UndoReturnsToTheStateBeforeTheMatchOnce)
@@ -347,14 +348,14 @@ TEST (HostState, UndoReturnsToTheStateBeforeTheMatchOnce)
     setNormalised (p, "filter_cutoff", 0.9f);
     p.setModSlot (0, {});
     p.setSpectralProgram (nullptr, false);
-    p.patchName = "Matched";
+    p.setPatchName ("Matched");
     ASSERT_NE (stateOf (p), before);
 
     p.undoLastAnalysis();
     EXPECT_EQ (stateOf (p), before);
-    EXPECT_TRUE (p.undoState.isEmpty());
+    EXPECT_FALSE (p.canUndoAnalysis());
 
-    p.patchName = "Later";
+    p.setPatchName ("Later");
     const auto later = stateOf (p);
     p.undoLastAnalysis();
     EXPECT_EQ (stateOf (p), later) << "a second undo changes nothing";

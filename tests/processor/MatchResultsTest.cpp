@@ -6,12 +6,13 @@
 
 #include <limits>
 #include <memory>
+#include "ProcessorProbe.h"
 
 namespace
 {
 float valueOf (TessarinProcessor& p, const char* id)
 {
-    return p.parameters.getRawParameterValue (id)->load();
+    return probe (p).parameters.getRawParameterValue (id)->load();
 }
 } // namespace
 
@@ -31,9 +32,9 @@ TEST (MatchResults, ManualNoteIsClampedAndReRootsTheProgram)
         p.setSpectralProgram (original, true);
         p.setMidiNote (c.asked);
 
-        EXPECT_EQ (p.note.load(), c.expected) << c.asked;
-        EXPECT_TRUE (p.noteManual.load());
-        const auto program = p.programExchange.latestCopy();
+        EXPECT_EQ (p.getMidiNote(), c.expected) << c.asked;
+        EXPECT_TRUE (p.isNoteManual());
+        const auto program = probe (p).programExchange.latestCopy();
         ASSERT_NE (program, nullptr);
         EXPECT_EQ (program->rootNote, c.expected) << c.asked;
         EXPECT_EQ (program->length, original->length);
@@ -49,19 +50,19 @@ TEST (MatchResults, SettingTheSameNoteAgainChangesNothing)
     p.setSpectralProgram (steadyProgram (57, 220.0f), true);
 
     // The detected note 60 becomes a manual one: that is a change even though the number stays.
-    auto before = p.programExchange.latestCopy();
+    auto before = probe (p).programExchange.latestCopy();
     p.setMidiNote (60);
-    EXPECT_TRUE (p.noteManual.load());
-    EXPECT_NE (p.programExchange.latestCopy(), before);
+    EXPECT_TRUE (p.isNoteManual());
+    EXPECT_NE (probe (p).programExchange.latestCopy(), before);
 
     // Dragging over the same (clamped) note does not install, reset or restart anything.
     p.setMidiNote (5);
-    before = p.programExchange.latestCopy();
-    p.voiceResetRequest = false;
+    before = probe (p).programExchange.latestCopy();
+    probe (p).voiceResetRequest = false;
     for (int n : { 12, 0, -40 })
         p.setMidiNote (n);
-    EXPECT_EQ (p.programExchange.latestCopy(), before);
-    EXPECT_FALSE (p.voiceResetRequest.load());
+    EXPECT_EQ (probe (p).programExchange.latestCopy(), before);
+    EXPECT_FALSE (probe (p).voiceResetRequest.load());
 }
 
 TEST (MatchResults, ReconstructionFollowsTheProgram)
@@ -72,26 +73,26 @@ TEST (MatchResults, ReconstructionFollowsTheProgram)
     // Spectral without a program stays parametric.
     p.setReconstruction (true);
     EXPECT_EQ (valueOf (p, "reconstruction"), 0.0f);
-    EXPECT_TRUE (p.voiceResetRequest.load());
+    EXPECT_TRUE (probe (p).voiceResetRequest.load());
     EXPECT_EQ (host.events.count ("reconstruction"), 0u);
 
     p.setSpectralProgram (steadyProgram (57, 220.0f), true);
-    EXPECT_TRUE (p.programPresent.load());
+    EXPECT_TRUE (probe (p).programPresent.load());
     EXPECT_EQ (valueOf (p, "reconstruction"), 1.0f);
     EXPECT_EQ (host.events["reconstruction"], "<=>");
 
-    p.voiceResetRequest = false;
+    probe (p).voiceResetRequest = false;
     p.setReconstruction (false);
     EXPECT_EQ (valueOf (p, "reconstruction"), 0.0f);
-    EXPECT_TRUE (p.voiceResetRequest.load());
+    EXPECT_TRUE (probe (p).voiceResetRequest.load());
     EXPECT_EQ (host.events["reconstruction"], "<=><=>");
 
     // A program that does not hold together is installed as none.
     auto broken = steadyProgram (57, 220.0f);
     broken->frames.resize (2);
     p.setSpectralProgram (broken, true);
-    EXPECT_FALSE (p.programPresent.load());
-    EXPECT_EQ (p.programExchange.latestCopy(), nullptr);
+    EXPECT_FALSE (probe (p).programPresent.load());
+    EXPECT_EQ (probe (p).programExchange.latestCopy(), nullptr);
     EXPECT_EQ (valueOf (p, "reconstruction"), 0.0f);
 }
 

@@ -1,3 +1,4 @@
+#include "ProcessorProbe.h"
 #include "AnalysisTestSupport.h"
 #include "HostRecorder.h"
 #include "processor/TessarinProcessor.h"
@@ -53,16 +54,16 @@ Played play (TessarinProcessor& p, int samples)
     return out;
 }
 
-bool done (const TessarinProcessor& p)
+bool done (TessarinProcessor& p)
 {
-    return p.analysisEngine.getStatus().text.startsWith ("DONE");
+    return p.getAnalysisEngine().getStatus().text.startsWith ("DONE");
 }
 
 // Waits until the preview has published the render of its newest request: the thread takes a second,
 // identical request only after it has published the first, and that one renders the same level again.
 bool previewSettled (TessarinProcessor& p)
 {
-    auto& preview = p.rebuildPreview;
+    auto& preview = probe (p).rebuildPreview;
     auto taken = [&]
     {
         const juce::ScopedLock lock (preview.requestLock);
@@ -96,14 +97,14 @@ struct Levels
 Levels audition (TessarinProcessor& p)
 {
     Levels levels;
-    const auto source = p.originalExchange.latestCopy();
+    const auto source = probe (p).originalExchange.latestCopy();
     if (source == nullptr)
         return levels;
     const auto length = source->samples.size();
 
     p.playOriginal();
     const auto original = play (p, static_cast<int> (length) + 8 * blockSize);
-    levels.sourceStopped = p.sourcePosition.load() == -1 && original.rms (length + 2 * blockSize, original.left.size()) < 1e-6;
+    levels.sourceStopped = probe (p).sourcePosition.load() == -1 && original.rms (length + 2 * blockSize, original.left.size()) < 1e-6;
 
     p.playRebuild();
     const auto rebuild = play (p, static_cast<int> (length));
@@ -123,8 +124,8 @@ double decibels (double ratio)
 
 uint64_t generation (TessarinProcessor& p)
 {
-    std::lock_guard<std::recursive_mutex> lock (p.analysisEngine.dispatch->mutex);
-    return p.analysisEngine.dispatch->generation;
+    std::lock_guard<std::recursive_mutex> lock (probe (p).analysisEngine.dispatch->mutex);
+    return probe (p).analysisEngine.dispatch->generation;
 }
 } // namespace
 
@@ -137,20 +138,20 @@ TEST (MatchRoad, DroppedSampleLandsAndAuditionsAtMatchedLoudness)
     TessarinProcessor p;
     p.setRateAndBufferSizeDetails (deviceRate, blockSize);
     p.prepareToPlay (deviceRate, blockSize);
-    p.analysisEngine.pendingRequest.evaluations = matchBudget;
+    probe (p).analysisEngine.pendingRequest.evaluations = matchBudget;
 
     // Watch what the engine hands to the processor's own handlers.
     std::optional<qmx::Patch> finalPatch;
     std::optional<qmx::Dressing> dressing;
-    auto onPatch = p.analysisEngine.onPatch;
-    auto onDressing = p.analysisEngine.onDressing;
-    p.analysisEngine.onPatch = [&] (const qmx::Patch& patch, int n, bool final)
+    auto onPatch = probe (p).analysisEngine.onPatch;
+    auto onDressing = probe (p).analysisEngine.onDressing;
+    probe (p).analysisEngine.onPatch = [&] (const qmx::Patch& patch, int n, bool final)
     {
         if (final)
             finalPatch = patch;
         onPatch (patch, n, final);
     };
-    p.analysisEngine.onDressing = [&] (const qmx::Dressing& d)
+    probe (p).analysisEngine.onDressing = [&] (const qmx::Dressing& d)
     {
         dressing = d;
         onDressing (d);
@@ -159,10 +160,10 @@ TEST (MatchRoad, DroppedSampleLandsAndAuditionsAtMatchedLoudness)
     const auto before = p.getPatch();
     HostRecorder host (p);
     p.startMatch (file.getFullPathName());
-    EXPECT_FALSE (p.sourcePresent.load()); // nothing to play until the first patch arrives
-    EXPECT_FALSE (p.undoState.isEmpty());
+    EXPECT_FALSE (probe (p).sourcePresent.load()); // nothing to play until the first patch arrives
+    EXPECT_FALSE (probe (p).undoState.isEmpty());
 
-    ASSERT_TRUE (pumpUntil ([&] { return done (p); })) << p.analysisEngine.getStatus().text;
+    ASSERT_TRUE (pumpUntil ([&] { return done (p); })) << probe (p).analysisEngine.getStatus().text;
     ASSERT_TRUE (finalPatch.has_value());
     ASSERT_TRUE (dressing.has_value());
 
@@ -182,26 +183,26 @@ TEST (MatchRoad, DroppedSampleLandsAndAuditionsAtMatchedLoudness)
     for (const auto& [id, value] : effects)
     {
         EXPECT_EQ (host.events[id], "<=>") << id;
-        EXPECT_FLOAT_EQ (p.parameters.getRawParameterValue (id)->load(), value) << id;
+        EXPECT_FLOAT_EQ (probe (p).parameters.getRawParameterValue (id)->load(), value) << id;
     }
     EXPECT_EQ (p.getModTable().slots, dressing->modulation.slots);
 
     // The loss shown follows the reconstruction chosen; the auditions below use the synth patch.
-    const auto status = p.analysisEngine.getStatus();
-    if (p.programPresent.load())
+    const auto status = probe (p).analysisEngine.getStatus();
+    if (probe (p).programPresent.load())
     {
         p.setReconstruction (true);
-        EXPECT_EQ (p.analysisEngine.getStatus().loss, status.spectralLoss);
+        EXPECT_EQ (probe (p).analysisEngine.getStatus().loss, status.spectralLoss);
     }
     p.setReconstruction (false);
-    EXPECT_EQ (p.analysisEngine.getStatus().loss, status.parametricLoss);
+    EXPECT_EQ (probe (p).analysisEngine.getStatus().loss, status.parametricLoss);
 
     // The rendered note decays: audition and preview release it after one second.
-    EXPECT_EQ (p.matchGate.load(), 44100);
-    EXPECT_EQ (p.rebuildPreview.noteOffAt.load(), 44100);
+    EXPECT_EQ (probe (p).matchGate.load(), 44100);
+    EXPECT_EQ (probe (p).rebuildPreview.noteOffAt.load(), 44100);
 
     // The analysed window is ready to play at the device rate.
-    const auto source = p.originalExchange.latestCopy();
+    const auto source = probe (p).originalExchange.latestCopy();
     ASSERT_NE (source, nullptr);
     EXPECT_EQ (source->samples.size(), static_cast<size_t> (99840 * deviceRate / 44100.0));
 
@@ -218,10 +219,10 @@ TEST (MatchRoad, DroppedSampleLandsAndAuditionsAtMatchedLoudness)
     // Undo returns to the sound from before the match, once.
     p.undoLastAnalysis();
     EXPECT_EQ (p.getPatch(), before);
-    EXPECT_TRUE (p.undoState.isEmpty());
+    EXPECT_TRUE (probe (p).undoState.isEmpty());
     p.loadFactoryPreset (4);
     p.undoLastAnalysis();
-    EXPECT_EQ (p.patchName, "Glass Bell");
+    EXPECT_EQ (probe (p).patchName, "Glass Bell");
 }
 
 // Recorded notes matched and auditioned as a user hears them, at two device rates: first as the match left
@@ -240,9 +241,9 @@ TEST_P (MatchRoadNotes, SampleAndRebuildAuditionAtOneLoudness)
     TessarinProcessor p;
     p.setRateAndBufferSizeDetails (44100.0, blockSize);
     p.prepareToPlay (44100.0, blockSize);
-    p.analysisEngine.pendingRequest.evaluations = matchBudget;
+    probe (p).analysisEngine.pendingRequest.evaluations = matchBudget;
     p.startMatch (file.getFullPathName());
-    ASSERT_TRUE (pumpUntil ([&] { return done (p); }, 120.0)) << p.analysisEngine.getStatus().text;
+    ASSERT_TRUE (pumpUntil ([&] { return done (p); }, 120.0)) << probe (p).analysisEngine.getStatus().text;
 
     std::vector<bool> reconstructions { p.isSpectralActive() };
     if (reconstructions[0])
@@ -275,25 +276,25 @@ TEST (MatchRoad, ManualNoteRestartsARunningMatchOnce)
     const auto file = writeWav ("renote.wav", renderNote (knownPatch(), sourceNote), 44100.0);
 
     TessarinProcessor p;
-    p.analysisEngine.pendingRequest.evaluations = matchBudget;
+    probe (p).analysisEngine.pendingRequest.evaluations = matchBudget;
     p.startMatch (file.getFullPathName());
 
     const auto started = generation (p);
     p.setMidiNote (sourceNote - 12);
     EXPECT_EQ (generation (p), started + 1);
-    EXPECT_EQ (p.analysisEngine.currentRequest.note.load(), sourceNote - 12);
+    EXPECT_EQ (probe (p).analysisEngine.currentRequest.note.load(), sourceNote - 12);
     p.setMidiNote (sourceNote - 12);
     EXPECT_EQ (generation (p), started + 1);
 
     // The job is given up; no match is under way any more.
-    p.analysisEngine.requestStop();
-    ASSERT_TRUE (p.analysisEngine.waitForThreadToExit (-1));
+    probe (p).analysisEngine.requestStop();
+    ASSERT_TRUE (probe (p).analysisEngine.waitForThreadToExit (-1));
 
     // Without a match under way a new note is only taken over; nothing is analysed again.
     p.setMidiNote (sourceNote);
     EXPECT_EQ (generation (p), started + 2);
-    EXPECT_EQ (p.note.load(), sourceNote);
-    EXPECT_FALSE (p.analysisEngine.isThreadRunning());
+    EXPECT_EQ (probe (p).note.load(), sourceNote);
+    EXPECT_FALSE (probe (p).analysisEngine.isThreadRunning());
 }
 
 TEST (MatchRoad, LockedGroupsAndManualNoteGoIntoTheRequest)
@@ -306,9 +307,9 @@ TEST (MatchRoad, LockedGroupsAndManualNoteGoIntoTheRequest)
 
     // A path that names nothing: the job fails at once, but the request it was given is what counts.
     p.startMatch (scratchFolder().getChildFile ("missing.wav").getFullPathName());
-    ASSERT_TRUE (pumpUntil ([&] { return p.analysisEngine.getStatus().stage == AnalysisEngine::Failed; }));
+    ASSERT_TRUE (pumpUntil ([&] { return probe (p).analysisEngine.getStatus().stage == AnalysisEngine::Failed; }));
 
-    const auto& request = p.analysisEngine.currentRequest;
+    const auto& request = probe (p).analysisEngine.currentRequest;
     EXPECT_EQ (request.note.load(), 45);
     EXPECT_EQ (request.lockedValues, patch);
     for (int i = 0; i < numLockFlags; ++i)
@@ -322,19 +323,19 @@ TEST (MatchRoad, LockedGroupsAndManualNoteGoIntoTheRequest)
 TEST (MatchRoad, PreviewIsRequestedOnlyWhenTheSoundChanged)
 {
     TessarinProcessor p;
-    auto* cutoff = p.parameters.getParameter ("filter_cutoff");
+    auto* cutoff = probe (p).parameters.getParameter ("filter_cutoff");
 
     // Marks the preview's request slot; a new request overwrites the mark.
     auto mark = [&]
     {
-        const juce::ScopedLock lock (p.rebuildPreview.requestLock);
-        p.rebuildPreview.requestedNote = -7;
-        p.rebuildPreview.requestPending = false;
+        const juce::ScopedLock lock (probe (p).rebuildPreview.requestLock);
+        probe (p).rebuildPreview.requestedNote = -7;
+        probe (p).rebuildPreview.requestPending = false;
     };
     auto sent = [&]
     {
-        const juce::ScopedLock lock (p.rebuildPreview.requestLock);
-        return p.rebuildPreview.requestedNote != -7;
+        const juce::ScopedLock lock (probe (p).rebuildPreview.requestLock);
+        return probe (p).rebuildPreview.requestedNote != -7;
     };
 
     cutoff->setValueNotifyingHost (0.5f);
@@ -365,7 +366,7 @@ TEST (MatchRoad, PreviewIsRequestedOnlyWhenTheSoundChanged)
         if (s.audition != nullptr && juce::String (s.audition) == "route")
             p.assignModSlot (static_cast<int> (qmx::ModSource::velocity), qmx::cp::feg_depth);
         else if (s.audition != nullptr)
-            p.parameters.getParameter (s.audition)->setValueNotifyingHost (0.4f);
+            probe (p).parameters.getParameter (s.audition)->setValueNotifyingHost (0.4f);
         if (s.reconstruction)
             p.setReconstruction (false); // the switch always asks for a preview
         else

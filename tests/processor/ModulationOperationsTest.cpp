@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include "ProcessorProbe.h"
 
 namespace
 {
@@ -22,7 +23,7 @@ qmx::ModTable audioTable (TessarinProcessor& p)
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;
     p.processBlock (buffer, midi);
-    return p.voiceBank.modTable;
+    return probe (p).voiceBank.modTable;
 }
 } // namespace
 

@@ -15,7 +15,7 @@ struct ProcessorFixture : testing::Test
 
     juce::RangedAudioParameter& parameter (const char* id)
     {
-        auto* p = processor.parameters.getParameter (id);
+        auto* p = processor.findParameter (id);
         if (p == nullptr)
             throw std::runtime_error (id);
         return *p;
@@ -158,7 +158,7 @@ TEST_F (ProcessorFixture, TypedTexts)
 
     for (const auto& c : cases)
     {
-        if (auto* p = processor.parameters.getParameter (c.id))
+        if (auto* p = processor.findParameter (c.id))
             p->setValueNotifyingHost (c.start);
         float normalised = untouched;
         EXPECT_EQ (processor.parseParameterText (c.id, c.text, normalised), c.accepted) << c.id << " '" << c.text << "'";

@@ -3,6 +3,7 @@
 #include "PersistenceHelpers.h"
 
 #include <gtest/gtest.h>
+#include "ProcessorProbe.h"
 
 using namespace persistence_test;
 
@@ -10,12 +11,12 @@ namespace
 {
 void setNormalised (TessarinProcessor& p, const char* id, float v)
 {
-    p.parameters.getParameter (id)->setValueNotifyingHost (v);
+    p.findParameter (id)->setValueNotifyingHost (v);
 }
 
 float normalised (TessarinProcessor& p, const char* id)
 {
-    return p.parameters.getParameter (id)->getValue();
+    return p.findParameter (id)->getValue();
 }
 
 } // namespace
@@ -31,23 +32,23 @@ TEST (PatchFile, SavedFileLoadsIntoAFreshProcessor)
     setNormalised (original, "play_mode", 1.0f);
     original.setModSlot (3, { 2, qmx::cp::lfo_rate, -0.75f, false });
     original.setSpectralProgram (makeProgram (5000, 62), true);
-    original.note = 62;
+    probe (original).note = 62;
     ASSERT_TRUE (original.savePatchFile (file));
 
     TessarinProcessor fresh;
     fresh.setLockGroup (2, true);
-    fresh.matchGate = 1234;
+    probe (fresh).matchGate = 1234;
     ASSERT_TRUE (fresh.loadPatchFile (file));
     EXPECT_EQ (fresh.getPatch(), original.getPatch());
     EXPECT_EQ (fresh.getModTable(), original.getModTable());
     EXPECT_EQ (normalised (fresh, "fx_reverb_mix"), 0.5f);
     EXPECT_EQ (normalised (fresh, "play_mode"), 1.0f);
     EXPECT_EQ (normalised (fresh, "reconstruction"), 1.0f);
-    EXPECT_EQ (encodeSpectralProgram (fresh.programExchange.latestCopy()), encodeSpectralProgram (original.programExchange.latestCopy()));
-    EXPECT_EQ (fresh.note.load(), 62);
-    EXPECT_FALSE (fresh.noteManual.load());
-    EXPECT_EQ (fresh.patchName, juce::String ("drum.kit"));
-    EXPECT_TRUE (fresh.isLockGroupOn (2) && fresh.matchGate == 1234) << "locks and gate are left alone";
+    EXPECT_EQ (encodeSpectralProgram (probe (fresh).programExchange.latestCopy()), encodeSpectralProgram (probe (original).programExchange.latestCopy()));
+    EXPECT_EQ (fresh.getMidiNote(), 62);
+    EXPECT_FALSE (fresh.isNoteManual());
+    EXPECT_EQ (fresh.getPatchName(), juce::String ("drum.kit"));
+    EXPECT_TRUE (fresh.isLockGroupOn (2) && probe (fresh).matchGate == 1234) << "locks and gate are left alone";
     file.deleteFile();
 }
 
@@ -79,7 +80,7 @@ TEST (PatchFile, RefusedFilesLeaveTheProcessorUnchanged)
     EXPECT_EQ (normalised (p, "filter_cutoff"), 0.3f);
     EXPECT_EQ (normalised (p, "hard_sync"), 1.0f);
     EXPECT_EQ (p.getModTable(), qmx::ModTable {});
-    EXPECT_FALSE (p.programPresent.load());
+    EXPECT_FALSE (probe (p).programPresent.load());
     EXPECT_EQ (normalised (p, "reconstruction"), 0.0f);
-    EXPECT_EQ (p.patchName, juce::String (".sylvern")) << "a name whose only dot starts it is kept whole";
+    EXPECT_EQ (p.getPatchName(), juce::String (".sylvern")) << "a name whose only dot starts it is kept whole";
 }

@@ -10,19 +10,20 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include "ProcessorProbe.h"
 
 namespace
 {
 void setValue (TessarinProcessor& p, const char* id, float value)
 {
-    auto* parameter = p.parameters.getParameter (id);
+    auto* parameter = p.findParameter (id);
     ASSERT_NE (parameter, nullptr) << id;
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
 float valueOf (TessarinProcessor& p, const char* id)
 {
-    return p.parameters.getRawParameterValue (id)->load();
+    return probe (p).parameters.getRawParameterValue (id)->load();
 }
 
 std::set<std::string> patchIds()
@@ -66,8 +67,8 @@ TEST (PresetOperations, EachPresetWritesExactlyThePatchAsGestures)
         for (const auto& [param, cls] : presets[static_cast<size_t> (i)].discrete)
             expected.discrete[static_cast<size_t> (param)] = cls;
         EXPECT_EQ (p.getPatch(), expected);
-        EXPECT_EQ (p.patchName, presets[static_cast<size_t> (i)].name);
-        EXPECT_EQ (p.presetIndex, i);
+        EXPECT_EQ (p.getPatchName(), presets[static_cast<size_t> (i)].name);
+        EXPECT_EQ (p.getPresetIndex(), i);
 
         // The 39 patch parameters change in whole gestures; of the rest only the reconstruction
         // switch moves, back to parametric, because a preset ends spectral playback.
@@ -78,7 +79,7 @@ TEST (PresetOperations, EachPresetWritesExactlyThePatchAsGestures)
         for (const auto& [id, e] : host.events)
             recorded.insert (id);
         EXPECT_EQ (recorded, touched);
-        EXPECT_FALSE (p.programPresent.load());
+        EXPECT_FALSE (probe (p).programPresent.load());
         EXPECT_EQ (valueOf (p, "reconstruction"), 0.0f);
 
         EXPECT_EQ (p.getModTable(), table);
@@ -105,13 +106,13 @@ TEST (PresetOperations, IndexIsClampedAndSteppingWrapsBothWays)
     for (const auto& c : cases)
     {
         TessarinProcessor p;
-        p.presetIndex = c.startIndex;
+        probe (p).presetIndex = c.startIndex;
         if (c.step)
             p.stepFactoryPreset (c.argument);
         else
             p.loadFactoryPreset (c.argument);
-        EXPECT_EQ (p.presetIndex, c.expected) << "from " << c.startIndex << (c.step ? " step " : " load ") << c.argument;
-        EXPECT_EQ (p.patchName, qmx::factoryPresets()[static_cast<size_t> (c.expected)].name);
+        EXPECT_EQ (p.getPresetIndex(), c.expected) << "from " << c.startIndex << (c.step ? " step " : " load ") << c.argument;
+        EXPECT_EQ (p.getPatchName(), qmx::factoryPresets()[static_cast<size_t> (c.expected)].name);
     }
 }
 
@@ -124,27 +125,27 @@ TEST (PresetOperations, InitPatchResetsTheSoundAndForgetsTheSample)
     p.setLockGroup (4, true);
     p.setMidiNote (48);
     p.setSourceAudio (std::vector<float> (4410, 0.25f));
-    ASSERT_TRUE (p.sourcePresent.load());
+    ASSERT_TRUE (probe (p).sourcePresent.load());
     const auto table = p.getModTable();
 
     p.resetToInitPatch();
 
     EXPECT_EQ (p.getPatch(), qmx::Patch());
-    EXPECT_EQ (p.patchName, "INIT PATCH");
-    EXPECT_EQ (p.note.load(), 60);
-    EXPECT_FALSE (p.noteManual.load());
-    EXPECT_EQ (p.analysisEngine.pendingRequest.note.load(), -1);
-    EXPECT_FALSE (p.sourcePresent.load());
-    EXPECT_EQ (p.originalExchange.latestCopy(), nullptr);
-    EXPECT_FALSE (p.programPresent.load());
-    EXPECT_EQ (p.previewRequest.load(), TessarinProcessor::previewStop);
-    EXPECT_TRUE (p.voiceResetRequest.load());
+    EXPECT_EQ (p.getPatchName(), "INIT PATCH");
+    EXPECT_EQ (p.getMidiNote(), 60);
+    EXPECT_FALSE (p.isNoteManual());
+    EXPECT_EQ (p.getAnalysisEngine().pendingRequest.note.load(), -1);
+    EXPECT_FALSE (probe (p).sourcePresent.load());
+    EXPECT_EQ (probe (p).originalExchange.latestCopy(), nullptr);
+    EXPECT_FALSE (probe (p).programPresent.load());
+    EXPECT_EQ (probe (p).previewRequest.load(), TessarinProcessor::previewStop);
+    EXPECT_TRUE (probe (p).voiceResetRequest.load());
 
     // What the init patch keeps.
     EXPECT_EQ (p.getModTable(), table);
     EXPECT_FLOAT_EQ (valueOf (p, "fx_reverb_mix"), 0.4f);
     EXPECT_TRUE (p.isLockGroupOn (4));
-    EXPECT_EQ (p.presetIndex, 3);
+    EXPECT_EQ (p.getPresetIndex(), 3);
 }
 
 TEST (PresetOperations, ApplyPatchClampsWhatItIsGiven)

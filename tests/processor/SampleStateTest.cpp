@@ -5,6 +5,7 @@
 #include "SampleFixture.h"
 
 #include <gtest/gtest.h>
+#include "ProcessorProbe.h"
 
 using namespace persistence_test;
 
@@ -99,24 +100,24 @@ TEST (SampleState, RefusedElementsLeaveTheEngineCleared)
 TEST (SampleState, HostStateCarriesTheSampleByteExact)
 {
     TessarinProcessor original;
-    installSample (original.analysisEngine);
-    original.analysisEngine.pendingRequest.evaluations = 2400;
+    installSample (original.getAnalysisEngine());
+    original.setMatchBudget (2400);
     const auto saved = stateOf (original);
     EXPECT_EQ (stateOf (original), saved);
 
     TessarinProcessor fresh;
     fresh.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
-    EXPECT_TRUE (hasSample (fresh.analysisEngine));
-    EXPECT_TRUE (fresh.sourcePresent.load()) << "the restored window is handed to the source playback";
-    EXPECT_EQ (fresh.analysisEngine.pendingRequest.evaluations.load(), 2400);
+    EXPECT_TRUE (hasSample (fresh.getAnalysisEngine()));
+    EXPECT_TRUE (probe (fresh).sourcePresent.load()) << "the restored window is handed to the source playback";
+    EXPECT_EQ (fresh.getMatchBudget(), 2400);
     EXPECT_EQ (stateOf (fresh), saved);
 
     // Without a sample in the block the engine is cleared and the playback emptied.
     TessarinProcessor empty;
     const auto emptyState = stateOf (empty);
     fresh.setStateInformation (emptyState.getData(), static_cast<int> (emptyState.getSize()));
-    EXPECT_FALSE (fresh.analysisEngine.hasSource());
-    EXPECT_FALSE (fresh.sourcePresent.load());
+    EXPECT_FALSE (fresh.getAnalysisEngine().hasSource());
+    EXPECT_FALSE (probe (fresh).sourcePresent.load());
 }
 
 TEST (SampleState, SearchDepthIsClampedToTheBudgets)
@@ -131,6 +132,6 @@ TEST (SampleState, SearchDepthIsClampedToTheBudgets)
         juce::AudioProcessor::copyXmlToBinary (*xml, block);
         TessarinProcessor p;
         p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-        EXPECT_EQ (p.analysisEngine.pendingRequest.evaluations.load(), expected) << text;
+        EXPECT_EQ (p.getMatchBudget(), expected) << text;
     }
 }

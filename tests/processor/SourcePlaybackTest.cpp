@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <vector>
+#include "ProcessorProbe.h"
 
 namespace
 {
@@ -39,7 +40,7 @@ TEST (SourcePlayback, SourceIsPreparedAtTheDeviceRate)
         TessarinProcessor p;
         p.prepareToPlay (c.rate, 512);
         p.setSourceAudio (samples);
-        const auto data = p.originalExchange.latestCopy();
+        const auto data = probe (p).originalExchange.latestCopy();
         ASSERT_NE (data, nullptr) << c.rate;
         EXPECT_EQ (data->samples.size(), c.expectedLength) << c.rate;
         EXPECT_EQ (data->sampleRate, c.rate);
@@ -48,7 +49,7 @@ TEST (SourcePlayback, SourceIsPreparedAtTheDeviceRate)
             EXPECT_EQ (data->samples, samples) << c.rate;
         }
         EXPECT_NEAR (data->rms, 0.5f / std::sqrt (2.0f), 2e-3f) << c.rate;
-        EXPECT_TRUE (p.sourcePresent.load());
+        EXPECT_TRUE (probe (p).sourcePresent.load());
     }
 }
 
@@ -58,7 +59,7 @@ TEST (SourcePlayback, NewDeviceRatePreparesTheSourceAgain)
     p.prepareToPlay (44100.0, 512);
     p.setSourceAudio (sine (4410, 0.5f));
     p.prepareToPlay (96000.0, 512);
-    const auto data = p.originalExchange.latestCopy();
+    const auto data = probe (p).originalExchange.latestCopy();
     ASSERT_NE (data, nullptr);
     EXPECT_EQ (data->samples.size(), 9600u);
     EXPECT_EQ (data->sampleRate, 96000.0);
@@ -69,21 +70,21 @@ TEST (SourcePlayback, WithoutASourceThereIsNothingToPlay)
     TessarinProcessor p;
     p.prepareToPlay (48000.0, 512);
     p.setSourceAudio ({});
-    EXPECT_FALSE (p.sourcePresent.load());
-    EXPECT_EQ (p.originalExchange.latestCopy(), nullptr);
+    EXPECT_FALSE (probe (p).sourcePresent.load());
+    EXPECT_EQ (probe (p).originalExchange.latestCopy(), nullptr);
 
     p.playOriginal();
-    EXPECT_EQ (p.previewRequest.load(), TessarinProcessor::previewNone);
+    EXPECT_EQ (probe (p).previewRequest.load(), TessarinProcessor::previewNone);
 
     p.playRebuild();
-    EXPECT_EQ (p.previewRequest.load(), TessarinProcessor::previewAuditionRebuild);
+    EXPECT_EQ (probe (p).previewRequest.load(), TessarinProcessor::previewAuditionRebuild);
 
     // stopPreview reports whether a rebuild audition was still waiting for the audio thread.
-    p.auditionPending = true;
+    probe (p).auditionPending = true;
     EXPECT_TRUE (p.stopPreview());
     EXPECT_FALSE (p.stopPreview());
-    EXPECT_EQ (p.previewRequest.load(), TessarinProcessor::previewStop);
-    EXPECT_EQ (p.releaseRequest.load(), 0);
+    EXPECT_EQ (probe (p).previewRequest.load(), TessarinProcessor::previewStop);
+    EXPECT_EQ (probe (p).releaseRequest.load(), 0);
 }
 
 TEST (SourcePlayback, ARateTheResamplerRefusesLeavesNothingToPlay)
@@ -93,8 +94,8 @@ TEST (SourcePlayback, ARateTheResamplerRefusesLeavesNothingToPlay)
     p.setSourceAudio (sine (4410, 0.5f));
     for (double rate : { 0.0, -48000.0, std::numeric_limits<double>::infinity() })
     {
-        p.sampleRate = rate;
+        probe (p).sampleRate = rate;
         EXPECT_NO_THROW (p.rebuildOriginalData()) << rate;
-        EXPECT_FALSE (p.sourcePresent.load()) << rate;
+        EXPECT_FALSE (probe (p).sourcePresent.load()) << rate;
     }
 }

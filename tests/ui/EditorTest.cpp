@@ -10,9 +10,9 @@ const juce::Identifier uiScale ("uiScale");
 void storeScale (TessarinProcessor& p, const juce::var& v)
 {
     if (v.isVoid())
-        p.parameters.state.removeProperty (uiScale, nullptr);
+        p.getStateTree().removeProperty (uiScale, nullptr);
     else
-        p.parameters.state.setProperty (uiScale, v, nullptr);
+        p.getStateTree().setProperty (uiScale, v, nullptr);
 }
 } // namespace
 
@@ -31,7 +31,7 @@ TEST (Editor, StoredScaleGivesTheWindowSize)
         EXPECT_EQ (editor.getUiScale(), c.scale);
         EXPECT_EQ (editor.getWidth(), c.width);
         EXPECT_EQ (editor.getHeight(), c.height);
-        EXPECT_EQ ((int) processor.parameters.state.getProperty (uiScale), c.scale);
+        EXPECT_EQ ((int) processor.getStateTree().getProperty (uiScale), c.scale);
         EXPECT_EQ (editor.getPanel().getBounds(), juce::Rectangle<int> (0, 0, 1597, 1103));
     }
 }
@@ -43,7 +43,7 @@ TEST (Editor, RestoredStateResizesWithinOneTick)
     ASSERT_EQ (editor.getWidth(), 1198);
 
     TessarinProcessor other;
-    other.parameters.state.setProperty (uiScale, 150, nullptr);
+    other.getStateTree().setProperty (uiScale, 150, nullptr);
     juce::MemoryBlock saved;
     other.getStateInformation (saved);
     processor.setStateInformation (saved.getData(), (int) saved.getSize());
@@ -67,7 +67,7 @@ TEST (Editor, WindowSizeKeysSetTheScale)
     EXPECT_FALSE (panel.controls[sizeKeys].isLit());
     panel.controls[sizeKeys + 1].onClick(); // the lit key again: same size, property kept
     EXPECT_EQ (editor.getWidth(), 1597);
-    EXPECT_EQ ((int) processor.parameters.state.getProperty (uiScale), 100);
+    EXPECT_EQ ((int) processor.getStateTree().getProperty (uiScale), 100);
 }
 
 TEST (Editor, CreateEditorGivesTheInstrumentsWindow)

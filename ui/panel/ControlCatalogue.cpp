@@ -16,12 +16,6 @@ namespace
     using L = layout::Layer;
     constexpr int layer (L l) { return (int) l; }
 
-    void toggle (std::atomic<bool>& flag)
-    {
-        bool current = flag.load();
-        while (! flag.compare_exchange_weak (current, ! current)) {}
-    }
-
     const char* const lockGroupNames[] { "OSC A", "SUB", "NOISE", "OSC B", "FILTER", "ENVELOPES", "LFO" };
     constexpr float keyTracking = 0.049f, fileKeyTracking = 0.029f, sizeKeyTracking = 0.02f;
     constexpr float pageKeyFont = 18.33f, fileKeyFont = 17.65f, sizeKeyFont = 14.94f;
@@ -64,8 +58,8 @@ void Panel::eject()
 
 void Panel::pressMatchKey()
 {
-    const auto path = processor.analysisEngine.getSamplePath();
-    const bool sourceHeld = processor.analysisEngine.hasSource();
+    const auto path = processor.getAnalysisEngine().getSamplePath();
+    const bool sourceHeld = processor.getAnalysisEngine().hasSource();
     switch (decideMatchKey (sourceHeld, path))
     {
         case MatchKeyAction::matchAgain:
@@ -103,8 +97,8 @@ void Panel::buildGlobalStrip()
         c.labelIndent = true;
         c.downLayer = layer (L::muteDown);
         c.latchedLayer = layer (L::muteLatched);
-        c.isLit = [this] { return processor.muted.load(); };
-        c.onClick = [this] { toggle (processor.muted); };
+        c.isLit = [this] { return processor.isMuted(); };
+        c.onClick = [this] { processor.setMuted (! processor.isMuted()); };
         addControl (std::move (c));
     }
     const struct { Rect r; const char* label; L down; const char* hint; std::function<void()> click; } fileKeys[] {
@@ -140,7 +134,7 @@ void Panel::buildGlobalStrip()
         const int n = (int) qmx::factoryPresets().size();
         if (n > 0)
         {
-            processor.loadFactoryPreset (steppedPresetIndex (processor.presetIndex, delta, n));
+            processor.loadFactoryPreset (steppedPresetIndex (processor.getPresetIndex(), delta, n));
             repaint();
         }
     };
@@ -152,7 +146,7 @@ void Panel::buildGlobalStrip()
         auto c = makeControl (Control::Field, rect (presetNameField), "PRESET - click for the whole bank.");
         c.fontSize = presetFont;
         c.tracking = 0.01f;
-        c.text = [this] { return processor.patchName.get(); };
+        c.text = [this] { return processor.getPatchName(); };
         c.onClick = [this] { showPresetMenu(); };
         addControl (std::move (c));
     }
@@ -167,22 +161,22 @@ void Panel::buildGlobalStrip()
 
     const juce::String noteArrowHint ("NOTE - correct the detected pitch. The next match takes it as given instead of guessing the octave.");
     addImageKey (rect (notePrevKey), {}, noteArrowHint, layer (L::notePrev),
-                 [this] { setMidiNoteIfChanged (processor.note.load() - 1); });
+                 [this] { setMidiNoteIfChanged (processor.getMidiNote() - 1); });
     {
         auto c = makeControl (Control::Value, rect (noteBox),
                               "NOTE - what the sample was detected at. Drag it or use the arrows; the next match takes it as given.", Control::rose);
         c.text = [this]
         {
-            const int n = processor.note.load();
+            const int n = processor.getMidiNote();
             const double hz = 440.0 * std::pow (2.0, (n - 69) / 12.0);
             return noteName (n) + "   " + juce::String (hz, 1) + " Hz";
         };
-        c.value = [this] { return (float) processor.note.load() / 127.0f; };
+        c.value = [this] { return (float) processor.getMidiNote() / 127.0f; };
         c.setValue = [this] (float v) { setMidiNoteIfChanged (juce::jlimit (0, 127, juce::roundToInt (v * 127.0f))); };
         addControl (std::move (c));
     }
     addImageKey (rect (noteNextKey), {}, noteArrowHint, layer (L::noteNext),
-                 [this] { setMidiNoteIfChanged (processor.note.load() + 1); });
+                 [this] { setMidiNoteIfChanged (processor.getMidiNote() + 1); });
 
     static const char* const auditionLabels[] { "ORIGINAL", "REBUILD", "STOP" };
     static const char* const auditionHints[] { "ORIGINAL - hear the sample you brought.",
@@ -218,7 +212,7 @@ void Panel::buildGlobalStrip()
         c.labelIndent = true;
         c.downLayer = layer (L::go);
         c.latchedLayer = layer (L::goLatched);
-        c.isLit = [this] { return processor.analysisEngine.hasSource(); };
+        c.isLit = [this] { return processor.getAnalysisEngine().hasSource(); };
         c.onClick = [this] { pressMatchKey(); };
         addControl (std::move (c));
     }
@@ -230,10 +224,10 @@ void Panel::buildGlobalStrip()
         c.label = depthLabels[i];
         c.downLayer = layer (L::qDown0) + 2 * i;
         c.latchedLayer = layer (L::qLatched0) + 2 * i;
-        c.isLit = [this, budget] { return processor.analysisEngine.pendingRequest.evaluations.load() == budget; };
+        c.isLit = [this, budget] { return processor.getMatchBudget() == budget; };
         c.onClick = [this, budget]
         {
-            processor.analysisEngine.pendingRequest.evaluations.exchange (budget);
+            processor.setMatchBudget (budget);
             repaintArea (rect (depthKeysArea));
         };
         addControl (std::move (c));
@@ -260,7 +254,7 @@ void Panel::buildGlobalStrip()
     }
     {
         auto c = makeControl (Control::Field, rect (voicesField), "VOICES - how many are sounding right now.");
-        c.text = [this] { return juce::String (processor.activeVoices.load()) + " / " + "8"; };
+        c.text = [this] { return juce::String (processor.getActiveVoiceCount()) + " / " + "8"; };
         addControl (std::move (c));
     }
     static const char* const playLabels[] { "POLY", "MONO", "LEG" };
@@ -430,7 +424,7 @@ void Panel::buildSynthPage()
         c.isLit = [this, g] { return processor.isLockGroupOn (g); };
         c.onClick = [this, g]
         {
-            toggle (processor.lockGroupOn[(size_t) g]);
+            processor.setLockGroup (g, ! processor.isLockGroupOn (g));
             repaintArea (rect (lockRects[(size_t) g].grown (lockRepaintGrowth)));
         };
         addControl (std::move (c));

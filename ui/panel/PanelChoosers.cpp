@@ -44,7 +44,7 @@ void Panel::showMainMenu()
     auto menu = createMenu();
     menu.addSectionHeader ("SYLVERN SYNTH 1.3.5");
     menu.addItem (fontNoticeItem, "Font notice (Space Grotesk, SIL OFL)");
-    menu.addItem (undoItem, "Undo last analysis", processor.undoState.getSize() > 0);
+    menu.addItem (undoItem, "Undo last analysis", processor.canUndoAnalysis());
     menu.showMenuAsync (menuOptions(), [safe = SafePanel (this)] (int result) { handleMainMenuResult (safe, result); });
 }
 
@@ -54,7 +54,7 @@ void Panel::handleMainMenuResult (SafePanel safe, int result)
         return;
     if (result == fontNoticeItem)
         juce::MessageManager::callAsync ([safe] { showFontNotice (safe); });
-    if (result == undoItem && safe->processor.undoState.getSize() > 0)
+    if (result == undoItem && safe->processor.canUndoAnalysis())
         safe->processor.undoLastAnalysis();
     safe->repaint();
 }
@@ -76,7 +76,7 @@ void Panel::showPresetMenu()
     auto menu = createMenu();
     const auto& presets = qmx::factoryPresets();
     for (int i = 0; i < (int) presets.size(); ++i)
-        menu.addItem (i + 1, presets[(size_t) i].name, true, i == processor.presetIndex);
+        menu.addItem (i + 1, presets[(size_t) i].name, true, i == processor.getPresetIndex());
     menu.showMenuAsync (menuOptions(), [safe = SafePanel (this)] (int result)
     {
         if (safe == nullptr || result <= 0)

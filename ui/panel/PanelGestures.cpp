@@ -173,7 +173,7 @@ void Panel::openValueEditor (const Control& c)
     const auto area = (c.kind == Control::Value ? c.bounds : c.valueBounds).toNearestInt();
     juce::String text;
     if (c.bounds == layout::rect (layout::noteBox))
-        text = noteName (processor.note.load());
+        text = noteName (processor.getMidiNote());
     else if (c.text)
         text = c.text();
     else if (findParameter (c.paramId) != nullptr)

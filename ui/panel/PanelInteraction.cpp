@@ -27,7 +27,7 @@ bool hasDropExtension (const juce::String& path)
 
 juce::RangedAudioParameter* Panel::findParameter (const juce::String& id) const
 {
-    return id.isEmpty() ? nullptr : processor.parameters.getParameter (id);
+    return id.isEmpty() ? nullptr : processor.findParameter (id);
 }
 
 float Panel::parameterValue (const juce::String& id) const
@@ -101,7 +101,7 @@ void Panel::switchToParametric()
 void Panel::setMidiNoteIfChanged (int requested)
 {
     // Every call restarts a running analysis, so a drag that stays on one note asks nothing.
-    if (juce::jlimit (lowestMatchNote, highestMatchNote, requested) != processor.note.load())
+    if (juce::jlimit (lowestMatchNote, highestMatchNote, requested) != processor.getMidiNote())
         processor.setMidiNote (requested);
 }
 
@@ -131,7 +131,7 @@ void Panel::startKeyboardNote (int note)
 {
     stopKeyboardNote(); // one held note at a time, whoever asks
     heldKey = note;
-    processor.keyboardState.noteOn (keyboardChannel, note, keyboardVelocity);
+    processor.getKeyboardState().noteOn (keyboardChannel, note, keyboardVelocity);
     repaintArea (layout::rect (layout::keyboardArea));
 }
 
@@ -139,7 +139,7 @@ void Panel::stopKeyboardNote()
 {
     if (heldKey < 0)
         return;
-    processor.keyboardState.noteOff (keyboardChannel, heldKey, 0.0f);
+    processor.getKeyboardState().noteOff (keyboardChannel, heldKey, 0.0f);
     heldKey = -1;
     repaintArea (layout::rect (layout::keyboardArea));
 }

@@ -44,7 +44,7 @@ void Panel::chooseFile()
 {
     if (chooserOpen)
         return;
-    const auto current = juce::File::createFileWithoutCheckingPath (processor.analysisEngine.getSamplePath());
+    const auto current = juce::File::createFileWithoutCheckingPath (processor.getAnalysisEngine().getSamplePath());
     const auto start = current.existsAsFile() ? current.getParentDirectory()
                                               : userDocumentsOrHome();
     sampleChooser = makeSampleChooser (start, nativeSampleChooser);

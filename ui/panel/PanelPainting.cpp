@@ -454,7 +454,7 @@ void Panel::paintKeyboard (juce::Graphics& g)
         }
     }
 
-    const int currentNote = processor.note.load();
+    const int currentNote = processor.getMidiNote();
     const auto marker = [&] (juce::Rectangle<float> r, int note, bool blackKey)
     {
         const bool on = active (note);

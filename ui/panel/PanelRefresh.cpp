@@ -106,7 +106,7 @@ void Panel::updateFromProcessor()
     }
 
     // 2. The sample's note.
-    if (const int n = processor.note.load(); n != lastNote)
+    if (const int n = processor.getMidiNote(); n != lastNote)
     {
         lastNote = n;
         repaintArea (keyboardArea.expanded (4.0f));
@@ -159,7 +159,7 @@ void Panel::updateFromProcessor()
     bool keysChanged = false;
     for (int note = 0; note < 128; ++note)
     {
-        const bool down = processor.keyboardState.isNoteOnForChannels (0xffff, note);
+        const bool down = processor.getKeyboardState().isNoteOnForChannels (0xffff, note);
         if (down != keyDown[(size_t) note])
         {
             keyDown[(size_t) note] = down;
@@ -182,7 +182,7 @@ void Panel::updateFromProcessor()
     processor.requestRebuildPreview();
 
     // 9. The analysis snapshot.
-    auto s = processor.analysisEngine.getStatus();
+    auto s = processor.getAnalysisEngine().getStatus();
     const bool changed = statusChanged (status, s);
     status = std::move (s);
 
@@ -194,11 +194,11 @@ void Panel::updateFromProcessor()
     }
 
     // 11. The waveform, when the analysis window changed.
-    if (const int generation = processor.analysisEngine.melGeneration.load(); generation != sourceGeneration)
+    if (const int generation = processor.getAnalysisEngine().melGeneration.load(); generation != sourceGeneration)
     {
         sourceGeneration = generation;
         std::vector<float> mono;
-        processor.analysisEngine.copySourceMono (mono);
+        processor.getAnalysisEngine().copySourceMono (mono);
         peaks = waveformPeaks (mono);
         repaintArea (layout::rect (layout::specimenField));
     }

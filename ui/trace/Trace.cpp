@@ -30,7 +30,7 @@ Trace::~Trace()
 
 juce::RangedAudioParameter* Trace::parameter (const char* id) const
 {
-    return id == nullptr ? nullptr : host->processor.parameters.getParameter (id);
+    return id == nullptr ? nullptr : host->processor.findParameter (id);
 }
 
 float Trace::normalisedValue (const char* id) const

@@ -16,8 +16,8 @@ constexpr int stageDone = 4;
 // lock alone (the copy functions take it).
 bool Trace::pollProcessor()
 {
-    AnalysisEngine& engine = host->processor.analysisEngine;
-    RebuildPreview& preview = host->processor.rebuildPreview;
+    AnalysisEngine& engine = host->processor.getAnalysisEngine();
+    RebuildPreview& preview = host->processor.getRebuildPreview();
     bool picturesChanged = false;
 
     const int engineGeneration = engine.melGeneration.load();

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include "../processor/ProcessorProbe.h"
 
 using namespace sv::ui;
 
@@ -62,7 +63,7 @@ protected:
     void drag (juce::MouseInputSource s, juce::Point<float> from, juce::Point<float> to) { panel.mouseDrag (event (s, to, from)); }
     void release (juce::MouseInputSource s, juce::Point<float> from, juce::Point<float> to) { panel.mouseUp (event (s, to, from)); }
 
-    float value (const juce::String& id) const { return processor.parameters.getParameter (id)->getValue(); }
+    float value (const juce::String& id) const { return processor.findParameter (id)->getValue(); }
 
     std::vector<float> allValues() const
     {
@@ -75,7 +76,7 @@ protected:
     bool anyNoteHeld() const
     {
         for (int n = 0; n < 128; ++n)
-            if (processor.keyboardState.isNoteOnForChannels (0xffff, n))
+            if (processor.getKeyboardState().isNoteOnForChannels (0xffff, n))
                 return true;
         return false;
     }
@@ -97,7 +98,7 @@ TEST_F (PanelGestures, KnobDragFollowsThePointerAndClosesItsGesture)
     const int knob = controlFor ("filter_cutoff");
     ASSERT_GE (knob, 0);
     const auto at = centreOf (knob);
-    processor.parameters.getParameter ("filter_cutoff")->setValueNotifyingHost (0.5f);
+    processor.findParameter ("filter_cutoff")->setValueNotifyingHost (0.5f);
     press (mouse(), at);
     drag (mouse(), at, at.translated (0, -65)); // a quarter of the range up
     EXPECT_NEAR (value ("filter_cutoff"), 0.75f, 0.01f);
@@ -273,7 +274,7 @@ TEST_F (PanelGestures, HostHearsWholeGesturesThatNeverNest)
         SCOPED_TRACE (row.gesture);
         panel.valueEditor.close();
         for (const char* id : { "filter_cutoff", "amp_d", "amp_s", "feg_a", "feg_depth" })
-            processor.parameters.getParameter (id)->setValueNotifyingHost (0.4f);
+            processor.findParameter (id)->setValueNotifyingHost (0.4f);
         HostRecorder host (processor);
         row.play();
         EXPECT_EQ (host.events, row.heard);
@@ -284,8 +285,8 @@ TEST_F (PanelGestures, StartingANoteReleasesTheHeldOne)
 {
     panel.startKeyboardNote (60);
     panel.startKeyboardNote (64);
-    EXPECT_FALSE (processor.keyboardState.isNoteOnForChannels (0xffff, 60));
-    EXPECT_TRUE (processor.keyboardState.isNoteOnForChannels (0xffff, 64));
+    EXPECT_FALSE (processor.getKeyboardState().isNoteOnForChannels (0xffff, 60));
+    EXPECT_TRUE (processor.getKeyboardState().isNoteOnForChannels (0xffff, 64));
     panel.stopKeyboardNote();
     EXPECT_FALSE (anyNoteHeld());
 }
@@ -299,7 +300,7 @@ TEST_F (PanelGestures, WheelStepsAndDoubleClicks)
     Control stepper = panel.controls[(size_t) knob];
     stepper.step = [&] (int d) { steps.push_back (d); };
     panel.addControl (stepper);
-    processor.parameters.getParameter ("filter_cutoff")->setValueNotifyingHost (0.5f);
+    processor.findParameter ("filter_cutoff")->setValueNotifyingHost (0.5f);
     const float before = value ("filter_cutoff");
     juce::MouseWheelDetails up {}, down {};
     up.deltaY = 0.5f;
@@ -319,7 +320,7 @@ TEST_F (PanelGestures, WheelStepsAndDoubleClicks)
     EXPECT_EQ (gestures.ended, 2);
 
     // Double-click on the dial resets it; on its value box it opens the editor in the page area's colours.
-    auto* cutoff = processor.parameters.getParameter ("filter_cutoff");
+    auto* cutoff = processor.findParameter ("filter_cutoff");
     cutoff->setValueNotifyingHost (0.9f);
     panel.mouseDoubleClick (event (mouse(), centreOf (knob), centreOf (knob)));
     EXPECT_FLOAT_EQ (value ("filter_cutoff"), cutoff->getDefaultValue());
@@ -353,7 +354,7 @@ TEST_F (PanelGestures, TypedValues)
     for (const auto& n : notes)
     {
         EXPECT_EQ (panel.commitTypedValue (panel.controls[(size_t) noteBox], n.text), n.accepted) << n.text;
-        EXPECT_EQ (processor.note.load(), n.note) << n.text;
+        EXPECT_EQ (processor.getMidiNote(), n.note) << n.text;
     }
 
     ASSERT_GE (amountBox, 0);
@@ -398,7 +399,7 @@ TEST_F (PanelGestures, EnvelopeHandlesMoveTheirOwnParameters)
     const auto& c = panel.controls[(size_t) envelope];
     const float width = c.bounds.getWidth() - 16, height = c.bounds.getHeight() - 20;
     for (const char* id : { "feg_a", "feg_d", "feg_s", "feg_r", "feg_depth" })
-        processor.parameters.getParameter (id)->setValueNotifyingHost (0.4f);
+        processor.findParameter (id)->setValueNotifyingHost (0.4f);
 
     const struct { int handle; juce::Point<float> by; std::map<juce::String, float> expected; } drags[] {
         { 0, { 0.016f * width, -0.1f * height }, { { "feg_a", 0.5f }, { "feg_depth", 0.5f }, { "feg_d", 0.4f } } },
@@ -422,16 +423,16 @@ TEST_F (PanelGestures, EnvelopeHandlesMoveTheirOwnParameters)
 
 TEST_F (PanelGestures, UndoFromTheMainMenuRestoresTheSavedStateOnce)
 {
-    auto* cutoff = processor.parameters.getParameter ("filter_cutoff");
+    auto* cutoff = processor.findParameter ("filter_cutoff");
     cutoff->setValueNotifyingHost (0.3f);
-    processor.getStateInformation (processor.undoState);
+    processor.getStateInformation (probe (processor).undoState);
     cutoff->setValueNotifyingHost (0.9f);
 
     Panel::handleMainMenuResult (&panel, 0); // dismissed
     EXPECT_NEAR (value ("filter_cutoff"), 0.9f, 1e-4f);
     Panel::handleMainMenuResult (&panel, 4);
     EXPECT_NEAR (value ("filter_cutoff"), 0.3f, 1e-4f);
-    EXPECT_TRUE (processor.undoState.isEmpty());
+    EXPECT_FALSE (processor.canUndoAnalysis());
     cutoff->setValueNotifyingHost (0.9f);
     Panel::handleMainMenuResult (&panel, 4); // used up: nothing happens
     EXPECT_NEAR (value ("filter_cutoff"), 0.9f, 1e-4f);

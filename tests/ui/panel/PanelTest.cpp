@@ -6,6 +6,7 @@
 #include "SpectralFixture.h"
 
 #include <gtest/gtest.h>
+#include "../processor/ProcessorProbe.h"
 
 using namespace sv::ui;
 
@@ -98,7 +99,7 @@ TEST_F (PanelTest, CatalogueInvariants)
         ASSERT_NE (c.kind, Control::None);
         if (c.paramId.isNotEmpty())
         {
-            EXPECT_NE (processor.parameters.getParameter (c.paramId), nullptr) << c.paramId;
+            EXPECT_NE (processor.findParameter (c.paramId), nullptr) << c.paramId;
         }
         for (const int l : { c.downLayer, c.latchedLayer, c.onDownLayer })
             EXPECT_TRUE (l >= -1 && l < (int) std::size (layout::layerNames));
@@ -164,7 +165,7 @@ TEST_F (PanelTest, ChoiceKeysAndLfoSelection)
 
     // LFO 2's key: the shape keys follow at once, the rate knob after the next refresh rebuilds.
     const int lfo2Key = 82, shapeKey = 83, rateKnob = 88;
-    processor.parameters.getParameter ("lfo2_shape")->setValueNotifyingHost (1.0f);
+    processor.findParameter ("lfo2_shape")->setValueNotifyingHost (1.0f);
     click (lfo2Key);
     EXPECT_TRUE (at (shapeKey + 4).isLit());
     EXPECT_EQ (at (rateKnob).paramId, "lfo_rate");
@@ -183,8 +184,8 @@ TEST_F (PanelTest, PresetKeysWrapBothWays)
     {
         processor.loadFactoryPreset (c.from);
         click (c.row);
-        EXPECT_EQ (processor.presetIndex, c.to) << c.from;
-        EXPECT_EQ (processor.patchName, qmx::factoryPresets()[(size_t) c.to].name);
+        EXPECT_EQ (processor.getPresetIndex(), c.to) << c.from;
+        EXPECT_EQ (processor.getPatchName(), qmx::factoryPresets()[(size_t) c.to].name);
     }
 }
 
@@ -258,7 +259,7 @@ TEST_F (PanelTest, Hints)
 TEST_F (PanelTest, ParameterChangeRepaintsItsControlThePageAndTheTrace)
 {
     const auto& reso = at (67);
-    processor.parameters.getParameter ("filter_reso")->setValueNotifyingHost (0.8f);
+    processor.findParameter ("filter_reso")->setValueNotifyingHost (0.8f);
     panel.updateFromProcessor();
     std::set<std::tuple<int, int, int, int>> areas;
     for (const auto& a : panelLog->areas)
@@ -278,17 +279,17 @@ TEST_F (PanelTest, NoteBoxAsksOnlyForANewNote)
     const int noteBox = 17;
     ASSERT_EQ (at (noteBox).bounds, layout::rect (layout::noteBox));
     EXPECT_EQ (at (noteBox).text(), juce::CharPointer_UTF8 ("C4   261.6 Hz"));
-    processor.noteManual = false;
+    probe (processor).noteManual = false;
     at (noteBox).setValue (60.2f / 127.0f); // rounds to the current note
-    EXPECT_FALSE (processor.noteManual.load());
+    EXPECT_FALSE (processor.isNoteManual());
     at (noteBox).setValue (1.0f);
-    EXPECT_EQ (processor.note.load(), 108);
-    EXPECT_TRUE (processor.noteManual.load());
-    processor.noteManual = false;
+    EXPECT_EQ (processor.getMidiNote(), 108);
+    EXPECT_TRUE (processor.isNoteManual());
+    probe (processor).noteManual = false;
     click (18); // note up at the top of the range
-    EXPECT_FALSE (processor.noteManual.load());
+    EXPECT_FALSE (processor.isNoteManual());
     click (16);
-    EXPECT_EQ (processor.note.load(), 107);
+    EXPECT_EQ (processor.getMidiNote(), 107);
 }
 
 TEST_F (PanelTest, DroppedFiles)
@@ -298,7 +299,7 @@ TEST_F (PanelTest, DroppedFiles)
     const auto folder = dir.getChildFile ("folder.wav");
     ASSERT_TRUE (folder.createDirectory());
     const auto preset = dir.getChildFile ("bright.sylvern");
-    auto* reso = processor.parameters.getParameter ("filter_reso");
+    auto* reso = processor.findParameter ("filter_reso");
     reso->setValueNotifyingHost (0.8f);
     ASSERT_TRUE (processor.savePatchFile (preset));
     reso->setValueNotifyingHost (0.1f);
@@ -320,15 +321,15 @@ TEST_F (PanelTest, DroppedFiles)
     ASSERT_TRUE (other.replaceWithText ("not audio"));
     panel.dropFiles ({ dir.getChildFile ("gone.wav").getFullPathName(), folder.getFullPathName(), sample.getFullPathName(),
                        other.getFullPathName() });
-    EXPECT_EQ (processor.analysisEngine.getSamplePath(), sample.getFullPathName());
+    EXPECT_EQ (processor.getAnalysisEngine().getSamplePath(), sample.getFullPathName());
 
     // The SYLVERN key analyses the remembered file again while it exists.
-    processor.analysisEngine.clear();
+    processor.getAnalysisEngine().clear();
     processor.startMatch (other.getFullPathName());
-    processor.analysisEngine.requestStop();
+    processor.getAnalysisEngine().requestStop();
     click (matchKeyRow);
-    EXPECT_EQ (processor.analysisEngine.getSamplePath(), other.getFullPathName());
-    processor.analysisEngine.requestStop();
+    EXPECT_EQ (processor.getAnalysisEngine().getSamplePath(), other.getFullPathName());
+    processor.getAnalysisEngine().requestStop();
     dir.deleteRecursively();
 }
 
@@ -345,17 +346,17 @@ TEST_F (PanelTest, KeysOfTheStripAndTheSynthPage)
     EXPECT_TRUE (panelLog->all);
 
     // Without a source the ORIGINAL key and the SPECIMEN field ask nothing; STOP always stops.
-    processor.previewRequest = TessarinProcessor::previewNone;
+    probe (processor).previewRequest = TessarinProcessor::previewNone;
     click (19);
     click (22);
-    EXPECT_EQ (processor.previewRequest.load(), TessarinProcessor::previewNone);
+    EXPECT_EQ (probe (processor).previewRequest.load(), TessarinProcessor::previewNone);
     click (21);
-    EXPECT_EQ (processor.previewRequest.load(), TessarinProcessor::previewStop);
+    EXPECT_EQ (probe (processor).previewRequest.load(), TessarinProcessor::previewStop);
 
     // A search depth key stores its budget and repaints the three keys together.
     panelLog->clear();
     click (24);
-    EXPECT_EQ (processor.analysisEngine.pendingRequest.evaluations.load(), 300);
+    EXPECT_EQ (processor.getMatchBudget(), 300);
     EXPECT_TRUE (at (24).isLit() && ! at (25).isLit());
     ASSERT_EQ (panelLog->areas.size(), 1u);
     EXPECT_EQ (panelLog->areas[0], repaintedFor ({ 1259, 302, 292, 28 }));

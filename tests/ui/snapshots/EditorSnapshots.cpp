@@ -68,13 +68,13 @@ int differencesOutside (const juce::Image& a, const juce::Image& b, const juce::
 // A state block with a matched sample: a fast match of the sample, saved as a host would save it.
 juce::MemoryBlock matchedState (TessarinProcessor& source, const juce::File& sample)
 {
-    source.analysisEngine.pendingRequest.evaluations = 300;
+    source.setMatchBudget (300);
     source.startMatch (sample.getFullPathName());
     const auto deadline = juce::Time::getMillisecondCounter() + 60000;
-    while (juce::Time::getMillisecondCounter() < deadline && source.analysisEngine.getStatus().stage != 4)
+    while (juce::Time::getMillisecondCounter() < deadline && source.getAnalysisEngine().getStatus().stage != 4)
         pump (50);
     pump (100);
-    const auto status = source.analysisEngine.getStatus();
+    const auto status = source.getAnalysisEngine().getStatus();
     check (status.stage == 4, "the sample was matched: " + status.text);
     juce::MemoryBlock state;
     source.getStateInformation (state);
@@ -379,7 +379,7 @@ int main (int argc, char** argv)
     const auto state = matchedState (source, sample);
     TessarinProcessor processor;
     processor.setStateInformation (state.getData(), (int) state.getSize());
-    processor.parameters.state.setProperty ("uiScale", 100, nullptr);
+    processor.getStateTree().setProperty ("uiScale", 100, nullptr);
     {
         TessarinEditor editor (processor);
         editor.setVisible (true);
@@ -391,7 +391,7 @@ int main (int argc, char** argv)
         save (synth, folder.getChildFile ("synth.png"));
 
         // The rose marker of the sample's note on the on-screen keyboard.
-        const int note = processor.note.load();
+        const int note = processor.getMidiNote();
         check (note == 60, "the sample's note is C4: " + juce::String (note));
         expectColour (synth, { 658.7f + 18.1f / 2, 955.0f + 10.0f }, 0xffd0668d, "current-note rose core");
 
@@ -403,7 +403,7 @@ int main (int argc, char** argv)
             const auto ids = sv::ui::envelopeParameterIds (c.index == 1);
             float v[4];
             for (int i = 0; i < 4; ++i)
-                v[i] = processor.parameters.getParameter (ids[(size_t) i])->getValue();
+                v[i] = processor.findParameter (ids[(size_t) i])->getValue();
             const float x0 = c.bounds.getX() + 8, w = c.bounds.getWidth() - 16, top = c.bounds.getY() + 12, bottom = c.bounds.getBottom() - 8;
             const juce::Point<float> p0 { x0 + 0.16f * w * v[0], top };
             const juce::Point<float> p1 { p0.x + 0.34f * w * v[1], bottom - (bottom - top) * v[2] };
@@ -457,24 +457,24 @@ int main (int argc, char** argv)
         // The trace with the sample restored with the state; a build that restores no sample matches
         // it here, quickly.
         std::vector<float> mel;
-        if (! processor.analysisEngine.copySourceMel (mel))
+        if (! processor.getAnalysisEngine().copySourceMel (mel))
         {
             std::printf ("note  no sample picture was restored: the trace's sample is matched here\n");
-            processor.analysisEngine.pendingRequest.evaluations = 300;
-            processor.analysisEngine.start (sample.getFullPathName());
+            processor.setMatchBudget (300);
+            processor.getAnalysisEngine().start (sample.getFullPathName());
             const auto deadline = juce::Time::getMillisecondCounter() + 60000;
-            while (juce::Time::getMillisecondCounter() < deadline && processor.analysisEngine.getStatus().stage != 4)
+            while (juce::Time::getMillisecondCounter() < deadline && processor.getAnalysisEngine().getStatus().stage != 4)
                 pump (50);
-            processor.analysisEngine.copySourceMel (mel);
+            processor.getAnalysisEngine().copySourceMel (mel);
         }
         check (mel.size() == (size_t) qmx::melPictureSize, "the engine holds the sample's picture");
         if (mel.size() == (size_t) qmx::melPictureSize)
         {
             // The rebuild drawn over it, as the panel's refresh asks for it.
-            const int published = processor.rebuildPreview.melGeneration.load();
-            processor.rebuildPreview.request (processor.getPatch(), processor.note.load(), nullptr);
+            const int published = processor.getRebuildPreview().melGeneration.load();
+            processor.getRebuildPreview().request (processor.getPatch(), processor.getMidiNote(), nullptr);
             const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-            while (juce::Time::getMillisecondCounter() < deadline && processor.rebuildPreview.melGeneration.load() == published)
+            while (juce::Time::getMillisecondCounter() < deadline && processor.getRebuildPreview().melGeneration.load() == published)
                 pump (20);
 
             const auto traced = snapshot (editor);
@@ -498,18 +498,18 @@ int main (int argc, char** argv)
     {
         // A match under way, of a note that is loudest at its end.
         TessarinProcessor live;
-        live.parameters.state.setProperty ("uiScale", 100, nullptr);
+        live.getStateTree().setProperty ("uiScale", 100, nullptr);
         TessarinEditor editor (live);
         editor.setVisible (true);
         pump (100);
         auto& panel = editor.getPanel();
-        live.analysisEngine.pendingRequest.evaluations = 2400;
+        live.setMatchBudget (2400);
         live.startMatch (writeSwellingNote (folder).getFullPathName());
         const auto deadline = juce::Time::getMillisecondCounter() + 120000;
         juce::Image shot;
         while (juce::Time::getMillisecondCounter() < deadline)
         {
-            const auto s = live.analysisEngine.getStatus();
+            const auto s = live.getAnalysisEngine().getStatus();
             if (s.stage == 4 || s.stage == 5)
                 break;
             if (s.stage >= 1 && s.progress >= 0.3f && s.progress <= 0.7f)
@@ -524,14 +524,14 @@ int main (int argc, char** argv)
         if (shot.isValid())
         {
             save (shot, folder.getChildFile ("synth_mid_match.png"));
-            checkMatchProgress (shot, panel, live.analysisEngine.hasSource());
+            checkMatchProgress (shot, panel, live.getAnalysisEngine().hasSource());
             checkSpecimenCaption (shot, panel.peaks);
         }
-        live.analysisEngine.cancel();
+        live.getAnalysisEngine().cancel();
     }
     {
         TessarinProcessor empty;
-        empty.parameters.state.setProperty ("uiScale", 100, nullptr);
+        empty.getStateTree().setProperty ("uiScale", 100, nullptr);
         TessarinEditor editor (empty);
         editor.setVisible (true);
         pump (100);

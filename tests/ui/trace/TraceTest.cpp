@@ -29,7 +29,7 @@ struct TraceFixture : ::testing::Test
 
     void SetUp() override { trace->setBounds (0, 0, 922, 361); }
 
-    juce::RangedAudioParameter& param (const char* id) { return *processor.parameters.getParameter (id); }
+    juce::RangedAudioParameter& param (const char* id) { return *processor.findParameter (id); }
     float hz (const char* id)
     {
         for (const auto& info : qmx::continuousParams)
@@ -288,13 +288,13 @@ TEST_F (TraceFixture, PollCopiesPicturesOnlyWhenTheirGenerationMoves)
     EXPECT_FALSE (trace->pollProcessor());
 
     // A finished render moves the preview's generation: its picture is copied once.
-    processor.rebuildPreview.request (qmx::Patch(), 60, nullptr);
-    for (int wait = 0; wait < 500 && processor.rebuildPreview.melGeneration.load() == 0; ++wait)
+    processor.getRebuildPreview().request (qmx::Patch(), 60, nullptr);
+    for (int wait = 0; wait < 500 && processor.getRebuildPreview().melGeneration.load() == 0; ++wait)
         juce::Thread::sleep (10);
-    ASSERT_GT (processor.rebuildPreview.melGeneration.load(), 0);
+    ASSERT_GT (processor.getRebuildPreview().melGeneration.load(), 0);
     EXPECT_TRUE (trace->pollProcessor());
     EXPECT_EQ (access.rebuildGrid().size(), (size_t) qmx::melPictureSize);
-    EXPECT_EQ (access.rebuildGeneration(), processor.rebuildPreview.melGeneration.load());
+    EXPECT_EQ (access.rebuildGeneration(), processor.getRebuildPreview().melGeneration.load());
     EXPECT_FALSE (trace->pollProcessor());
     EXPECT_FALSE (trace->bandDifference().valid); // no sample, no finished analysis
 }

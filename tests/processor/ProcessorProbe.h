@@ -1,0 +1,52 @@
+#pragma once
+// The processor's own state as the tests reach it: the fields the audio callback, the host state and the
+// match road share, which the processor keeps to itself.
+
+#include "processor/TessarinProcessor.h"
+
+struct ProcessorProbe
+{
+    explicit ProcessorProbe (TessarinProcessor& p)
+        : parameters (p.parameters), analysisEngine (p.analysisEngine), rebuildPreview (p.rebuildPreview),
+          patchName (p.patchName), note (p.note), noteManual (p.noteManual), keyboardState (p.keyboardState),
+          noteChannelMask (p.noteChannelMask), voiceBank (p.voiceBank), programExchange (p.programExchange),
+          modExchange (p.modExchange), originalExchange (p.originalExchange), sampleRate (p.sampleRate),
+          activeVoices (p.activeVoices), voiceResetRequest (p.voiceResetRequest), previewRequest (p.previewRequest),
+          muted (p.muted), pitchBend (p.pitchBend), modWheel (p.modWheel), aftertouch (p.aftertouch),
+          presetIndex (p.presetIndex), auditionPending (p.auditionPending), releaseRequest (p.releaseRequest),
+          matchGate (p.matchGate), sourcePosition (p.sourcePosition), sourcePresent (p.sourcePresent),
+          programPresent (p.programPresent), undoState (p.undoState)
+    {
+    }
+
+    juce::AudioProcessorValueTreeState& parameters;
+    AnalysisEngine& analysisEngine;
+    RebuildPreview& rebuildPreview;
+    LockedText& patchName;
+    std::atomic<int>& note;
+    std::atomic<bool>& noteManual;
+    juce::MidiKeyboardState& keyboardState;
+    std::array<std::atomic<uint16_t>, 128>& noteChannelMask;
+    qmx::VoiceBank& voiceBank;
+    SharedPtrExchange<const qmx::SpectralProgram>& programExchange;
+    ModTableExchange& modExchange;
+    SharedPtrExchange<const TessarinProcessor::OriginalData>& originalExchange;
+    std::atomic<double>& sampleRate;
+    std::atomic<int>& activeVoices;
+    std::atomic<bool>& voiceResetRequest;
+    std::atomic<int32_t>& previewRequest;
+    std::atomic<bool>& muted;
+    std::atomic<float>& pitchBend;
+    std::atomic<float>& modWheel;
+    std::atomic<float>& aftertouch;
+    std::atomic<int>& presetIndex;
+    std::atomic<bool>& auditionPending;
+    std::atomic<int32_t>& releaseRequest;
+    std::atomic<int32_t>& matchGate;
+    std::atomic<int32_t>& sourcePosition;
+    std::atomic<bool>& sourcePresent;
+    std::atomic<bool>& programPresent;
+    juce::MemoryBlock& undoState;
+};
+
+inline ProcessorProbe probe (TessarinProcessor& p) { return ProcessorProbe (p); }

@@ -50,9 +50,19 @@ void keepCurrentForNonFiniteValues (juce::ValueTree& tree, juce::AudioProcessorV
 }
 } // namespace
 
+void TessarinProcessor::storeUiScale (int percent)
+{
+    const std::lock_guard<std::mutex> lock (stateTreeWriteLock);
+    parameters.state.setProperty ("uiScale", percent, nullptr);
+}
+
 void TessarinProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto tree = parameters.copyState();
+    juce::ValueTree tree;
+    {
+        const std::lock_guard<std::mutex> lock (stateTreeWriteLock);
+        tree = parameters.copyState();
+    }
 
     removeAll (tree, modulationType);
     juce::ValueTree modulation (modulationType);

@@ -116,6 +116,9 @@ public:
     // What the interface reads and asks for; message thread unless said otherwise.
     juce::RangedAudioParameter* findParameter (const juce::String& id) const { return parameters.getParameter (id); }
     juce::ValueTree getStateTree() const { return parameters.state; } // shares the tree; the editor keeps "uiScale" here
+    // The editor's window size, written into the state tree under the lock the state's copy for saving
+    // takes, so a host saving from its own thread never reads the tree mid-write. Message thread.
+    void storeUiScale (int percent);
     AnalysisEngine& getAnalysisEngine() { return analysisEngine; }
     RebuildPreview& getRebuildPreview() { return rebuildPreview; }
     int getMatchBudget() const { return analysisEngine.pendingRequest.evaluations.load(); }
@@ -236,6 +239,8 @@ private:
     int lastPreviewNote = -1;
     bool lastPreviewSpectral = false;
     bool previewCacheValid = false;
+
+    std::mutex stateTreeWriteLock; // the editor's writes into the state tree against the saving copy
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessarinProcessor)
 };

@@ -61,7 +61,7 @@ void TessarinEditor::setUiScale (int percent)
         for (const auto& key : sv::ui::layout::sizeKeys)
             if (c.bounds == sv::ui::layout::rect (key))
                 panel.repaintArea (c.repaintArea);
-    processor.getStateTree().setProperty (uiScaleProperty, uiScale, nullptr);
+    processor.storeUiScale (uiScale);
     repaint();
 }
 

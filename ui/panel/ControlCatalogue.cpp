@@ -3,6 +3,7 @@
 
 #include "ui/panel/Panel.h"
 #include "ui/panel/ControlRules.h"
+#include "ui/interaction/MidiNotes.h"
 #include "engine/patch/FactoryPresets.h"
 #include "ui/layout/Rects.h"
 #include "ui/layout/Layers.h"
@@ -126,6 +127,7 @@ void Panel::buildGlobalStrip()
     {
         const int value = sizeSteps[(size_t) i];
         auto c = makeControl (Control::Key, rect (sizeKeys[(size_t) i]), "WINDOW SIZE - 75, 100, 125 or 150 per cent.");
+        c.role = ControlRole::sizeKey;
         c.label = juce::String (value);
         c.fontSize = sizeKeyFont;
         c.tracking = sizeKeyTracking;
@@ -171,6 +173,7 @@ void Panel::buildGlobalStrip()
     {
         auto c = makeControl (Control::Value, rect (noteBox),
                               "NOTE - what the sample was detected at. Drag it or use the arrows; the next match takes it as given.", Control::rose);
+        c.role = ControlRole::noteBox;
         c.text = [this]
         {
             const int n = processor.note.load();
@@ -212,6 +215,7 @@ void Panel::buildGlobalStrip()
     }
     {
         auto c = makeControl (Control::Key, rect (matchKey), "SYLVERN - analyse the sample and set every knob so the synth sounds like it.");
+        c.role = ControlRole::matchKey;
         c.label = "SYLVERN";
         c.fontSize = matchFont;
         c.tracking = matchTracking;
@@ -315,10 +319,11 @@ void Panel::buildSynthPage()
     const juce::String coarseHint ("OSC B COARSE - the interval against Osc A, in fixed steps.");
     const int lastSemi = qmx::discreteParams[(size_t) qmx::DParam::oscB_semi].count - 1;
     addImageKey (rect (coarsePrevKey), {}, coarseHint, layer (L::coarsePrev),
-                 [this] { setParameterIndex ("oscB_semi", juce::jmax (choiceIndex ("oscB_semi") - 1, 0)); });
+                 [this] { setParameterIndex ("oscB_semi", juce::jmax (choiceIndex ("oscB_semi") - 1, 0)); }, ControlRole::coarseStep);
     tableField (semiField, qmx::DParam::oscB_semi, "OSC B COARSE - the interval against Osc A. Click for the list, wheel to step.", 0.0f);
     addImageKey (rect (coarseNextKey), {}, coarseHint, layer (L::coarseNext),
-                 [this, lastSemi] { setParameterIndex ("oscB_semi", juce::jmin (choiceIndex ("oscB_semi") + 1, lastSemi)); });
+                 [this, lastSemi] { setParameterIndex ("oscB_semi", juce::jmin (choiceIndex ("oscB_semi") + 1, lastSemi)); },
+                 ControlRole::coarseStep);
     {
         auto c = makeControl (Control::Key, rect (syncKey), "HARD SYNC - Osc B restarts Osc A. Turns a position sweep into a formant sweep.");
         c.paramId = "hard_sync";
@@ -365,6 +370,7 @@ void Panel::buildSynthPage()
     for (int i = 0; i < 2; ++i)
     {
         auto c = makeControl (Control::Envelope, rect (envelopeGraphs[(size_t) i]), envelopeHints[i]);
+        c.role = i == 1 ? ControlRole::filterEnvelope : ControlRole::ampEnvelope;
         c.index = i;
         c.paramId = i == 1 ? "feg_depth" : "";
         addControl (std::move (c));
@@ -425,6 +431,7 @@ void Panel::buildSynthPage()
     {
         auto c = makeControl (Control::Key, rect (lockRects[(size_t) g].grown (lockKeyGrowth)),
                               juce::String ("LOCK - the optimiser leaves ") + lockGroupNames[g] + " alone: keep my filter, rebuild the rest.");
+        c.role = ControlRole::lockKey;
         c.index = g;
         c.latchedLayer = layer (L::lockClosed0) + g;
         c.isLit = [this, g] { return processor.isLockGroupOn (g); };

@@ -63,7 +63,7 @@ public:
     void addBar (juce::Rectangle<float> bar, juce::Rectangle<float> valueBox, juce::String paramId,
                  juce::String hint, bool bipolar);
     void addImageKey (juce::Rectangle<float> bounds, juce::String label, juce::String hint, int downLayer,
-                      std::function<void()> onClick);
+                      std::function<void()> onClick, ControlRole role = ControlRole::plain);
     void addChoiceKey (juce::Rectangle<float> bounds, juce::String paramId, int index, juce::String label,
                        juce::String hint, int downLayer, int latchedLayer, bool labelIndent);
     juce::String lfoParameterId (const char* suffix) const;

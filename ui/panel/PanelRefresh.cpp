@@ -76,7 +76,7 @@ juce::String Panel::hintForControl (const Control& c) const
     {
         const bool editsSound = isSoundParameter (c.paramId) || c.kind == Control::Envelope
                                 || (c.page == 1 && (c.setValue || c.kind == Control::Field))
-                                || c.bounds == layout::rect (layout::coarsePrevKey) || c.bounds == layout::rect (layout::coarseNextKey);
+                                || c.role == ControlRole::coarseStep;
         if (editsSound)
             return "EDIT SELECTS PARAMETRIC SOUND. " + c.hint;
     }

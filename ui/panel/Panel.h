@@ -174,6 +174,22 @@ private:
 
     void buildGlobalStrip();
     void buildSynthPage();
+    // Their sections, in catalogue order (ControlCatalogue.cpp).
+    void addPageKeys();
+    void addFileAndSizeKeys();
+    void addPresetAndSampleControls();
+    void addNoteControls();
+    void addAuditionControls();
+    void addMatchControls();
+    void addPerformanceControls();
+    void addOscillatorA();
+    void addOscillatorB();
+    void addSubAndNoise();
+    void addFilterSection();
+    void addEnvelopes();
+    void addLfoSection();
+    void addLockKeys();
+    void addTableField (juce::Rectangle<float> bounds, qmx::DParam, const char* hint, float fontSize);
     void buildModPage();
     void buildFxPage();
     void pressPageKey (int index);

@@ -172,6 +172,14 @@ private:
     juce::Image plateCache;
     float plateCacheScale = 0.0f;
 
+    // The steps of updateFromProcessor (PanelRefresh.cpp).
+    void followSoundInPlay();
+    void followNote();
+    bool pollParameters();
+    bool refreshControls();
+    void followHeldKeys();
+    void followAnalysis();
+
     void buildGlobalStrip();
     void buildSynthPage();
     // Their sections, in catalogue order (ControlCatalogue.cpp).

@@ -1,9 +1,8 @@
 #include "processor/ParameterText.h"
+#include "engine/patch/NumberText.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -58,22 +57,10 @@ juce::String formatParameterValue (qmx::ContinuousParamInfo row, bool isShape, f
 bool readLeadingNumber (const juce::String& text, double& value, juce::String& rest)
 {
     const std::string s = text.toStdString();
-    size_t start = 0;
-    while (start < s.size() && std::isspace (static_cast<unsigned char> (s[start])))
-        ++start;
-
-    // from_chars takes no plus sign; strtod does, so "+6" must read as 6.
-    size_t digits = start;
-    if (digits < s.size() && s[digits] == '+')
-        ++digits;
-    if (digits < s.size() && digits > start && (s[digits] == '-' || s[digits] == '+'))
+    const auto number = qmx::readLeadingNumber (s);
+    if (! number)
         return false;
-
-    const auto result = std::from_chars (s.data() + digits, s.data() + s.size(), value, std::chars_format::general);
-    if (result.ec == std::errc::invalid_argument)
-        return false;
-    if (result.ec == std::errc::result_out_of_range)
-        value = std::numeric_limits<double>::infinity(); // refused by the caller as not finite
-    rest = juce::String (std::string (result.ptr, s.data() + s.size()));
+    value = number->value;
+    rest = juce::String (s.substr (number->length));
     return true;
 }

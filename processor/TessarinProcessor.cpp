@@ -143,7 +143,7 @@ qmx::Lfo2Settings TessarinProcessor::lfo2Settings() const
     const int lastShape = qmx::instrumentParam (qmx::ip::lfo2_shape).choiceCount() - 1;
     qmx::Lfo2Settings lfo2;
     lfo2.rateHz = value (qmx::ip::lfo2_rate, lfo2RateParam);
-    lfo2.shape = juce::jlimit (0, lastShape, static_cast<int> (lfo2ShapeParam->load()));
+    lfo2.shape = qmx::lfoShapeOfClass (juce::jlimit (0, lastShape, static_cast<int> (lfo2ShapeParam->load())));
     lfo2.toPitch = value (qmx::ip::lfo2_to_pitch, lfo2ToPitchParam);
     lfo2.toCutoff = value (qmx::ip::lfo2_to_cutoff, lfo2ToCutoffParam);
     lfo2.toAmp = value (qmx::ip::lfo2_to_amp, lfo2ToAmpParam) * perCent;

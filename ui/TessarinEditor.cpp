@@ -58,9 +58,8 @@ void TessarinEditor::setUiScale (int percent)
     setSize ((int) std::lround (sv::ui::layout::designWidth * s), (int) std::lround (sv::ui::layout::designHeight * s));
     panel.uiScale = uiScale;
     for (const auto& c : panel.controls)
-        for (const auto& key : sv::ui::layout::sizeKeys)
-            if (c.bounds == sv::ui::layout::rect (key))
-                panel.repaintArea (c.repaintArea);
+        if (c.role == sv::ui::ControlRole::sizeKey)
+            panel.repaintArea (c.repaintArea);
     processor.storeUiScale (uiScale);
     repaint();
 }

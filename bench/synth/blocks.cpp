@@ -41,8 +41,8 @@ int main()
     measure ("oscillator, FM offset", [&] (int i) { return osc.next (261.63f, 2, 0.5f, rate, static_cast<float> (i & 15) * -0.03f); });
 
     qmx::Lfo lfo { 0.0f, 0.0f, 777u };
-    measure ("LFO sine", [&] (int) { return lfo.next (1.0f, 0, rate); });
-    measure ("LFO square", [&] (int) { return lfo.next (1.0f, 3, rate); });
+    measure ("LFO sine", [&] (int) { return lfo.next (1.0f, qmx::LfoShape::sine, rate); });
+    measure ("LFO square", [&] (int) { return lfo.next (1.0f, qmx::LfoShape::square, rate); });
 
     qmx::Envelope env;
     env.setup (rate, 0.01f, 0.3f, 0.5f, 0.2f);

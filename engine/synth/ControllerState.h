@@ -2,6 +2,8 @@
 // Live performance values shared by every voice of the bank: the controllers that the modulation
 // slots can read, and the second LFO, which belongs to the instrument rather than to a patch.
 
+#include "engine/synth/VoiceChoices.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -19,7 +21,7 @@ struct ControllerState
 struct Lfo2Settings
 {
     float rateHz = 1.0f;
-    int32_t shape = 0; // same classes as the patch LFO's shape: 0 sine .. 4 sample and hold
+    LfoShape shape = LfoShape::sine;
     float toPitch = 0.0f;    // semitones
     float toCutoff = 0.0f;   // semitones
     float toAmp = 0.0f;      // fraction 0..1

@@ -43,7 +43,6 @@ namespace
     constexpr int decimationChunk = 64; // output samples decimated together
 
     constexpr int lastTable = 11;
-    constexpr int lastFilterType = 3;
 
     using blocks::signedUnit;
     using blocks::xorshift32;
@@ -337,7 +336,7 @@ void SynthVoice::applyPatch (const Patch& p, int n, bool reset)
     fmDepth = continuousValue (p, cp::fm_amount) * 0.5f;
     hardSync = p[DParam::hard_sync] != 0;
     noiseColour = continuousValue (p, cp::noise_color);
-    filterType = classOf (p, DParam::filter_type, lastFilterType);
+    filterType = filterTypeOfClass (p[DParam::filter_type]);
 
     // Key tracking of 100 % follows the keyboard fully around note 60.
     cutoffHz = continuousValue (p, cp::filter_cutoff)
@@ -355,7 +354,7 @@ void SynthVoice::applyPatch (const Patch& p, int n, bool reset)
     filterEnvDepth = continuousValue (p, cp::feg_depth);
     pitchEnvDepth = continuousValue (p, cp::pitch_env_depth);
     lfoRate = continuousValue (p, cp::lfo_rate);
-    lfoShape = p[DParam::lfo_shape];
+    lfoShape = lfoShapeOfClass (p[DParam::lfo_shape]);
     lfoToPitch = continuousValue (p, cp::lfo_to_pitch);
     lfoToCutoff = continuousValue (p, cp::lfo_to_cutoff);
     lfoToAmp = continuousValue (p, cp::lfo_to_amp) * 0.01f;
@@ -679,7 +678,7 @@ SynthVoice::Frame SynthVoice::tick()
             cachedG = std::tan (std::clamp (fc, 5.0f, static_cast<float> (oversampledRate * 0.49)) * pi / rate);
         }
         out.g = cachedG;
-        out.feedback = filterType >= 2 ? resonanceQ : ladderK;
+        out.feedback = filterType >= FilterType::bandPass12 ? resonanceQ : ladderK;
     }
     else
     {
@@ -746,14 +745,14 @@ template <bool mono>
     float right = x.right;
     switch (filterType)
     {
-        case 0:
-        case 1:
+        case FilterType::lowPass24:
+        case FilterType::lowPass12:
             if (x.newCoefficients)
             {
                 for (size_t c = 0; c < channels; ++c)
                     ladder[c].setCoefficients (x.g, x.feedback);
             }
-            if (filterType == 0)
+            if (filterType == FilterType::lowPass24)
             {
                 left = ladder[0].process4Pole (left);
                 if (! mono)
@@ -766,14 +765,15 @@ template <bool mono>
                     right = ladder[1].process2Pole (right);
             }
             break;
-        case 2:
+        case FilterType::bandPass12:
+        case FilterType::highPass12:
         default:
             if (x.newCoefficients)
             {
                 for (size_t c = 0; c < channels; ++c)
                     svf[c].setCoefficients (x.g, x.feedback);
             }
-            if (filterType == 2)
+            if (filterType == FilterType::bandPass12)
             {
                 left = svf[0].processBandPass (left);
                 if (! mono)
@@ -882,12 +882,12 @@ struct SynthVoice::Pipeline
 
 bool SynthVoice::filtersAlike() const
 {
-    return filterType <= 1 ? sameBits (ladder[0], ladder[1]) : sameBits (svf[0], svf[1]);
+    return filterType <= FilterType::lowPass12 ? sameBits (ladder[0], ladder[1]) : sameBits (svf[0], svf[1]);
 }
 
 void SynthVoice::copyLeftFilter()
 {
-    if (filterType <= 1)
+    if (filterType <= FilterType::lowPass12)
         ladder[1] = ladder[0];
     else
         svf[1] = svf[0];

@@ -63,7 +63,7 @@ struct SynthVoice
     float fmDepth = 0.0f;
     bool hardSync = false;
     float noiseColour = 1.0f;
-    int32_t filterType = 0;
+    FilterType filterType = FilterType::lowPass24;
     float cutoffHz = 20000.0f;
     float ladderK = 0.0f;
     float resonanceQ = 0.707f;
@@ -72,7 +72,7 @@ struct SynthVoice
     float filterEnvDepth = 0.0f; // semitones
     float pitchEnvDepth = 0.0f;  // semitones
     float lfoRate = 1.0f;
-    int32_t lfoShape = 0;
+    LfoShape lfoShape = LfoShape::sine;
     float lfoToPitch = 0.0f;  // semitones
     float lfoToCutoff = 0.0f; // semitones
     float lfoToAmp = 0.0f;      // fraction 0..1

@@ -5,6 +5,7 @@
 // calls are inline because they run for every oversampled sample of every sounding voice.
 // Arithmetic is single precision unless noted.
 
+#include "engine/synth/VoiceChoices.h"
 #include "engine/synth/WavetableBank.h"
 
 #include <array>
@@ -125,18 +126,18 @@ struct Lfo
     float heldValue = 0.0f; // sample-and-hold output
     uint32_t rngState = 0;
 
-    // The value at the current phase for a shape (0 sine, 1 triangle, 2 saw down, 3 square,
-    // 4 sample and hold, anything else 0), then the phase advances by rate / sampleRate.
-    float next (float rate, int shape, double sampleRate)
+    // The value of the shape at the current phase, then the phase advances by rate / sampleRate.
+    float next (float rate, LfoShape shape, double sampleRate)
     {
         float value;
         switch (shape)
         {
-            case 0: value = std::sin (6.2831855f * phase); break;
-            case 1: value = std::fabs (phase - 0.5f) * 4.0f - 1.0f; break;
-            case 2: value = 1.0f - 2.0f * phase; break;
-            case 3: value = phase < 0.5f ? 1.0f : -1.0f; break;
-            case 4: value = heldValue; break;
+            case LfoShape::sine: value = std::sin (6.2831855f * phase); break;
+            case LfoShape::triangle: value = std::fabs (phase - 0.5f) * 4.0f - 1.0f; break;
+            case LfoShape::sawDown: value = 1.0f - 2.0f * phase; break;
+            case LfoShape::square: value = phase < 0.5f ? 1.0f : -1.0f; break;
+            case LfoShape::sampleAndHold: value = heldValue; break;
+            case LfoShape::silent:
             default: value = 0.0f; break;
         }
         if (rate != cachedRate || sampleRate != cachedSampleRate)
@@ -158,13 +159,13 @@ struct Lfo
         heldValue = blocks::signedUnit (rngState);
     }
 
-    // `count` calls of next whose values nobody reads (shape outside the list), in one tight loop.
-    // After the first call the step is up to date and stays so, the rate being the same.
+    // `count` calls of next whose values nobody reads, in one tight loop. After the first call the
+    // step is up to date and stays so, the rate being the same.
     void skip (float rate, double sampleRate, int count)
     {
         if (count <= 0)
             return;
-        next (rate, -1, sampleRate);
+        next (rate, LfoShape::silent, sampleRate);
         for (int i = 1; i < count; ++i)
         {
             phase += increment;

@@ -153,7 +153,7 @@ uint64_t bankWithRoutesAndLfo2()
     bank->setPatch (randomPatch (seed));
     qmx::Lfo2Settings lfo2;
     lfo2.rateHz = 5.0f;
-    lfo2.shape = 1;
+    lfo2.shape = qmx::LfoShape::triangle;
     lfo2.toPitch = 0.5f;
     lfo2.toCutoff = 6.0f;
     lfo2.toAmp = 0.3f;
@@ -190,7 +190,7 @@ uint64_t bankPlayedWithEverySource()
     bank->setPatch (patch);
     qmx::Lfo2Settings lfo2;
     lfo2.rateHz = 3.0f;
-    lfo2.shape = 4;
+    lfo2.shape = qmx::LfoShape::sampleAndHold;
     lfo2.toPitch = 0.3f;
     lfo2.toCutoff = 4.0f;
     bank->setLfo2 (lfo2);

@@ -1,21 +1,25 @@
 #include "ui/interaction/DragRules.h"
-#include "ui/panel/Control.h"
 
 namespace sv::ui
 {
 
-float dragPixels (int kind)
+float dragPixels (ControlKind kind)
 {
     switch (kind)
     {
-        case Control::Knob:
-        case Control::Value: return knobDragPixels;
-        case Control::Bar: return barDragPixels;
-        default: return 0.0f;
+        case ControlKind::Knob:
+        case ControlKind::Value: return knobDragPixels;
+        case ControlKind::Bar: return barDragPixels;
+        case ControlKind::Key:
+        case ControlKind::Field:
+        case ControlKind::Keyboard:
+        case ControlKind::Envelope:
+        case ControlKind::None: return 0.0f;
     }
+    return 0.0f;
 }
 
-float draggedValue (int kind, float start, int dyDown, bool fine)
+float draggedValue (ControlKind kind, float start, int dyDown, bool fine)
 {
     const float pixels = dragPixels (kind);
     if (pixels <= 0.0f)

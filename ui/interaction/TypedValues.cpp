@@ -1,7 +1,6 @@
 #include "ui/interaction/TypedValues.h"
-#include "processor/ParameterText.h"
-#include "ui/panel/Control.h"
-#include "ui/panel/ControlRules.h"
+#include "ui/interaction/MidiNotes.h"
+#include "engine/patch/NumberText.h"
 
 #include <cmath>
 
@@ -12,11 +11,11 @@ namespace
     // The whole of text as one finite number.
     std::optional<double> wholeNumber (const juce::String& text)
     {
-        double value = 0.0;
-        juce::String rest;
-        if (! readLeadingNumber (text, value, rest) || rest.isNotEmpty() || ! std::isfinite (value))
+        const auto s = text.toStdString();
+        const auto number = qmx::readLeadingNumber (s);
+        if (! number || number->length != s.size() || ! std::isfinite (number->value))
             return std::nullopt;
-        return value;
+        return number->value;
     }
 }
 

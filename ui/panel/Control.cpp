@@ -3,7 +3,7 @@
 namespace sv::ui
 {
 
-Control makeControl (int kind, juce::Rectangle<float> bounds, juce::String hint, juce::uint32 colour)
+Control makeControl (ControlKind kind, juce::Rectangle<float> bounds, juce::String hint, juce::uint32 colour)
 {
     Control c;
     c.kind = kind;
@@ -11,13 +11,6 @@ Control makeControl (int kind, juce::Rectangle<float> bounds, juce::String hint,
     c.hint = std::move (hint);
     c.colour = colour;
     return c;
-}
-
-juce::String noteName (int note)
-{
-    static const char* const names[] { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    const int pitchClass = ((note % 12) + 12) % 12;
-    return juce::String (names[pitchClass]) + juce::String (note / 12 - 1);
 }
 
 std::array<juce::String, 4> envelopeParameterIds (bool filter)

@@ -3,6 +3,8 @@
 // One control of the instrument's panel: a plain record drawn, hit-tested and refreshed by the
 // Panel, which holds them all in build order. Rectangles are in design pixels.
 
+#include "ui/interaction/ControlKind.h"
+
 #include <array>
 #include <functional>
 #include <juce_graphics/juce_graphics.h>
@@ -10,26 +12,30 @@
 namespace sv::ui
 {
 
+// What a control is, for the code that must tell it from the others of its kind.
+enum class ControlRole
+{
+    plain,          // known by its parameter and callbacks alone
+    sizeKey,        // a window size key
+    matchKey,       // the SYLVERN key, which shows the analysis progress
+    noteBox,        // the sample's note
+    coarseStep,     // an arrow beside Osc B's interval
+    lockKey,        // a lock group's key, drawn as a padlock
+    ampEnvelope,
+    filterEnvelope, // its picture also sets the filter envelope's depth
+};
+
 struct Control
 {
-    enum Kind : int
-    {
-        Knob = 0,
-        Key = 1,
-        Bar = 2,
-        Field = 3,
-        Value = 4,
-        Keyboard = 5,
-        Envelope = 6,
-        None = 7,
-    };
+    using enum ControlKind; // Control::Knob and the rest
 
     static constexpr juce::uint32 jade = 0xff79f8c2;
     static constexpr juce::uint32 rose = 0xffc03166;
     static constexpr juce::uint32 red = 0xffff5c4a;
 
     int page = -1; // -1 every page, 0 SYNTH, 1 MOD, 2 FX; stamped when appended
-    int kind = None;
+    ControlKind kind = None;
+    ControlRole role = ControlRole::plain;
     juce::Rectangle<float> bounds;
     juce::Rectangle<float> valueBounds; // the value box of a knob or bar
     juce::String paramId;
@@ -62,10 +68,7 @@ struct Control
 };
 
 // A record of one kind at its place, with its hint and accent colour; the caller fills in the rest.
-Control makeControl (int kind, juce::Rectangle<float> bounds, juce::String hint = {}, juce::uint32 colour = Control::jade);
-
-// "C4" for 60: sharps only, octave number note / 12 - 1.
-juce::String noteName (int note);
+Control makeControl (ControlKind kind, juce::Rectangle<float> bounds, juce::String hint = {}, juce::uint32 colour = Control::jade);
 
 // attack, decay, sustain, release of the amp envelope, or of the filter envelope.
 std::array<juce::String, 4> envelopeParameterIds (bool filter);

@@ -3,8 +3,6 @@
 // Small decisions of the panel's controls and read-outs, free of any component so they can be
 // checked on their own.
 
-#include "engine/analysis/NoteRange.h"
-
 #include <array>
 #include <vector>
 #include <juce_core/juce_core.h>
@@ -28,10 +26,6 @@ int steppedPresetIndex (int current, int delta, int count);
 float modAmountFromNormalised (float normalised);
 juce::String modAmountText (float amount);
 juce::String modDestinationText (int destination);
-
-// The MIDI note range the processor accepts; a note box gesture asks only for a different note.
-using qmx::lowestMatchNote;
-using qmx::highestMatchNote;
 
 // Peak of |x| in each of `bins` equal stretches of the analysis window; all zeros for no samples.
 inline constexpr int specimenPeakCount = 280;

@@ -63,7 +63,7 @@ public:
     void addBar (juce::Rectangle<float> bar, juce::Rectangle<float> valueBox, juce::String paramId,
                  juce::String hint, bool bipolar);
     void addImageKey (juce::Rectangle<float> bounds, juce::String label, juce::String hint, int downLayer,
-                      std::function<void()> onClick);
+                      std::function<void()> onClick, ControlRole role = ControlRole::plain);
     void addChoiceKey (juce::Rectangle<float> bounds, juce::String paramId, int index, juce::String label,
                        juce::String hint, int downLayer, int latchedLayer, bool labelIndent);
     juce::String lfoParameterId (const char* suffix) const;
@@ -172,8 +172,32 @@ private:
     juce::Image plateCache;
     float plateCacheScale = 0.0f;
 
+    // The steps of updateFromProcessor (PanelRefresh.cpp).
+    void followSoundInPlay();
+    void followNote();
+    bool pollParameters();
+    bool refreshControls();
+    void followHeldKeys();
+    void followAnalysis();
+
     void buildGlobalStrip();
     void buildSynthPage();
+    // Their sections, in catalogue order (ControlCatalogue.cpp).
+    void addPageKeys();
+    void addFileAndSizeKeys();
+    void addPresetAndSampleControls();
+    void addNoteControls();
+    void addAuditionControls();
+    void addMatchControls();
+    void addPerformanceControls();
+    void addOscillatorA();
+    void addOscillatorB();
+    void addSubAndNoise();
+    void addFilterSection();
+    void addEnvelopes();
+    void addLfoSection();
+    void addLockKeys();
+    void addTableField (juce::Rectangle<float> bounds, qmx::DParam, const char* hint, float fontSize);
     void buildModPage();
     void buildFxPage();
     void pressPageKey (int index);

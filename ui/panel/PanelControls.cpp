@@ -90,9 +90,10 @@ void Panel::addBar (juce::Rectangle<float> bar, juce::Rectangle<float> valueBox,
 }
 
 void Panel::addImageKey (juce::Rectangle<float> bounds, juce::String label, juce::String hint, int downLayer,
-                         std::function<void()> onClick)
+                         std::function<void()> onClick, ControlRole role)
 {
     auto c = makeControl (Control::Key, bounds, std::move (hint));
+    c.role = role;
     c.label = std::move (label);
     c.downLayer = downLayer;
     c.onClick = std::move (onClick);

@@ -5,6 +5,7 @@
 #include "ui/interaction/DragRules.h"
 #include "ui/interaction/EnvelopeHandles.h"
 #include "ui/interaction/TypedValues.h"
+#include "ui/interaction/MidiNotes.h"
 #include "ui/layout/Rects.h"
 #include "ui/skin/Skin.h"
 
@@ -17,7 +18,7 @@ namespace
     constexpr int editorFace = 1;
     constexpr float editorFontHeight = 18.33f;
 
-    bool draggable (int kind) { return kind == Control::Knob || kind == Control::Bar || kind == Control::Value; }
+    bool draggable (ControlKind kind) { return kind == Control::Knob || kind == Control::Bar || kind == Control::Value; }
 
     int roundedDistance (float from, float to) { return juce::roundToInt (to - from); }
 }
@@ -34,7 +35,7 @@ bool Panel::fromGesturePointer (const juce::MouseEvent& e) const
 
 std::array<juce::Point<float>, 3> Panel::envelopeHandles (const Control& c) const
 {
-    const auto ids = envelopeParameterIds (c.index == 1);
+    const auto ids = envelopeParameterIds (c.role == ControlRole::filterEnvelope);
     return envelopeHandlePoints (c.bounds, parameterValue (ids[0]), parameterValue (ids[1]), parameterValue (ids[2]),
                                  parameterValue (ids[3]));
 }
@@ -48,7 +49,7 @@ void Panel::beginHandleDrag (int index, juce::Point<float> at)
     if (handle < 0)
         return;
 
-    const bool filter = c.index == 1;
+    const bool filter = c.role == ControlRole::filterEnvelope;
     const auto ids = envelopeParameterIds (filter);
     gestureIds.clear();
     switch (handle)
@@ -68,7 +69,7 @@ void Panel::beginHandleDrag (int index, juce::Point<float> at)
 
 void Panel::dragEnvelopeHandle (const Control& c, const juce::MouseEvent& e)
 {
-    const bool filter = c.index == 1;
+    const bool filter = c.role == ControlRole::filterEnvelope;
     const auto ids = envelopeParameterIds (filter);
     const auto values = draggedHandleValues (draggedHandle, envelopeFrame (c.bounds), { handleStart[0], handleStart[1] },
                                              roundedDistance (e.mouseDownPosition.x, e.position.x),
@@ -172,7 +173,7 @@ void Panel::openValueEditor (const Control& c)
 {
     const auto area = (c.kind == Control::Value ? c.bounds : c.valueBounds).toNearestInt();
     juce::String text;
-    if (c.bounds == layout::rect (layout::noteBox))
+    if (c.role == ControlRole::noteBox)
         text = noteName (processor.getMidiNote());
     else if (c.text)
         text = c.text();
@@ -200,7 +201,7 @@ bool Panel::commitTypedValue (Control c, const juce::String& text)
         repaintArea (c.repaintArea);
         return true;
     }
-    if (c.bounds == layout::rect (layout::noteBox))
+    if (c.role == ControlRole::noteBox)
     {
         const auto note = parseNoteText (text);
         if (! note)

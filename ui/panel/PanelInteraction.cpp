@@ -2,7 +2,7 @@
 // hover hints and dropped files.
 
 #include "ui/panel/Panel.h"
-#include "ui/panel/ControlRules.h"
+#include "ui/interaction/MidiNotes.h"
 #include "ui/layout/Rects.h"
 
 namespace sv::ui

@@ -157,7 +157,9 @@ void Panel::paintControl (juce::Graphics& g, const Control& c, int index)
         case Control::Bar: paintBar (g, c, textColour); break;
         case Control::Field: paintField (g, c, textColour); break;
         case Control::Value: paintValueBox (g, c, textColour); break;
-        default: break;
+        case Control::Keyboard: // paintKeyboard and paintEnvelopes draw these
+        case Control::Envelope:
+        case Control::None: break;
     }
 }
 
@@ -173,7 +175,7 @@ void Panel::paintKnob (juce::Graphics& g, const Control& c, juce::Colour textCol
 void Panel::paintKey (juce::Graphics& g, const Control& c, bool pressed)
 {
     const bool lit = c.isLit ? c.isLit() : false;
-    if (c.bounds == layout::rect (layout::matchKey))
+    if (c.role == ControlRole::matchKey)
         paintMatchProgress (g);
     if (c.label.isNotEmpty())
     {
@@ -185,7 +187,7 @@ void Panel::paintKey (juce::Graphics& g, const Control& c, bool pressed)
         skin::drawShadowedText (g, r, c.label, lit ? keyLabelLit : keyLabelUnlit, c.fontSize > 0 ? c.fontSize : valueFont,
                                 juce::Justification::centred, c.tracking > 0 ? c.tracking : 0.039f);
     }
-    if (c.downLayer < 0 && c.latchedLayer >= 0 && c.label.isEmpty() && c.index <= 6)
+    if (c.role == ControlRole::lockKey)
         skin::drawLockIcon (g, c.bounds, lit);
 }
 
@@ -263,7 +265,7 @@ void Panel::paintEnvelopes (juce::Graphics& g)
             g.setColour (lightened (jade, 0.625f));
             g.fillEllipse (juce::Rectangle<float> (5.76f, 5.76f).withCentre (pt));
         }
-        if (c.index == 1)
+        if (c.role == ControlRole::filterEnvelope)
             skin::drawValueText (g, c.bounds.withHeight (22), "DEPTH  " + parameterText ("feg_depth"), jade, captionFont, 2, {});
     }
 }

@@ -76,7 +76,7 @@ juce::String Panel::hintForControl (const Control& c) const
     {
         const bool editsSound = isSoundParameter (c.paramId) || c.kind == Control::Envelope
                                 || (c.page == 1 && (c.setValue || c.kind == Control::Field))
-                                || c.bounds == layout::rect (layout::coarsePrevKey) || c.bounds == layout::rect (layout::coarseNextKey);
+                                || c.role == ControlRole::coarseStep;
         if (editsSound)
             return "EDIT SELECTS PARAMETRIC SOUND. " + c.hint;
     }
@@ -94,27 +94,67 @@ juce::String Panel::hintForControl (const Control& c) const
 
 void Panel::updateFromProcessor()
 {
-    // 1. The sound in play.
-    if (const bool spectral = isSpectralActive(); spectral != spectralShown)
+    followSoundInPlay();
+    followNote();
+    const bool parametersMoved = pollParameters();
+    const bool boundControlsMoved = refreshControls();
+    if (parametersMoved || boundControlsMoved)
     {
-        spectralShown = spectral;
-        trace.setSpectral (spectral);
+        // The pictures that follow parameters.
+        repaintArea (pageArea);
+        trace.repaint();
+    }
+    followHeldKeys();
+
+    // A rebuild asked for by the LFO select keys replaces every record.
+    if (rebuildRequested)
+    {
+        rebuildRequested = false;
+        buildControls();
         repaint();
-        statusText = spectral ? spectralStatusText : parametricStatusText;
-        if (hoveredControl < 0)
-            displayedHint = statusText;
+        return;
     }
 
-    // 2. The sample's note.
-    if (const int n = processor.getMidiNote(); n != lastNote)
+    processor.requestRebuildPreview(); // the rebuild preview follows the sound
+    followAnalysis();
+    if (trace.pollProcessor())
     {
-        lastNote = n;
-        repaintArea (keyboardArea.expanded (4.0f));
-        repaintArea (noteBoxArea);
+        // The trace's pictures and the band bars beside them.
+        trace.repaint();
+        repaintArea (layout::rect (layout::bandBars[0]).getUnion (layout::rect (layout::bandBars[2])).expanded (8.0f));
     }
+    repaintArea (layout::rect (layout::voicesField)); // the voice count moves without any parameter
+}
 
-    // 3. Parameter values.
-    bool parametersChanged = false;
+// The sound in play, parametric or spectral, and the status text that names it.
+void Panel::followSoundInPlay()
+{
+    const bool spectral = isSpectralActive();
+    if (spectral == spectralShown)
+        return;
+    spectralShown = spectral;
+    trace.setSpectral (spectral);
+    repaint();
+    statusText = spectral ? spectralStatusText : parametricStatusText;
+    if (hoveredControl < 0)
+        displayedHint = statusText;
+}
+
+// The sample's note, marked on the keyboard and shown in the note box.
+void Panel::followNote()
+{
+    const int n = processor.getMidiNote();
+    if (n == lastNote)
+        return;
+    lastNote = n;
+    repaintArea (keyboardArea.expanded (4.0f));
+    repaintArea (noteBoxArea);
+}
+
+// Whether any parameter's value differs from the last poll.
+bool Panel::pollParameters()
+{
+    bool changed = false;
     const auto& params = processor.getParameters();
     if (paramCache.size() != (size_t) params.size())
         paramCache.resize ((size_t) params.size(), -1.0f);
@@ -124,11 +164,17 @@ void Panel::updateFromProcessor()
         if (! juce::exactlyEqual (v, paramCache[(size_t) i]))
         {
             paramCache[(size_t) i] = v;
-            parametersChanged = true;
+            changed = true;
         }
     }
+    return changed;
+}
 
-    // 4. Controls whose value, lit state or text moved.
+// Repaints the controls in view whose value, lit state or text moved; true when one of them is
+// bound to a parameter.
+bool Panel::refreshControls()
+{
+    bool boundMoved = false;
     for (auto& c : controls)
     {
         const float value = c.value ? c.value() : parameterValue (c.paramId);
@@ -144,56 +190,43 @@ void Panel::updateFromProcessor()
         {
             repaintArea (c.repaintArea);
             if (c.paramId.isNotEmpty())
-                parametersChanged = true;
+                boundMoved = true;
         }
     }
+    return boundMoved;
+}
 
-    // 5. Pictures that follow parameters.
-    if (parametersChanged)
-    {
-        repaintArea (pageArea);
-        trace.repaint();
-    }
-
-    // 6. Keys held in the processor's keyboard state.
-    bool keysChanged = false;
+// Keys held in the processor's keyboard state.
+void Panel::followHeldKeys()
+{
+    bool changed = false;
     for (int note = 0; note < 128; ++note)
     {
         const bool down = processor.getKeyboardState().isNoteOnForChannels (0xffff, note);
         if (down != keyDown[(size_t) note])
         {
             keyDown[(size_t) note] = down;
-            keysChanged = true;
+            changed = true;
         }
     }
-    if (keysChanged)
+    if (changed)
         repaintArea (keyboardArea.expanded (8.0f));
+}
 
-    // 7. A rebuild asked for by the LFO select keys replaces every record.
-    if (rebuildRequested)
-    {
-        rebuildRequested = false;
-        buildControls();
-        repaint();
-        return;
-    }
-
-    // 8. The rebuild preview follows the sound.
-    processor.requestRebuildPreview();
-
-    // 9. The analysis snapshot.
+// The analysis snapshot: the sample's name, its waveform, the read-outs and the status line.
+void Panel::followAnalysis()
+{
     auto s = processor.getAnalysisEngine().getStatus();
     const bool changed = statusChanged (status, s);
     status = std::move (s);
 
-    // 10. The sample's name.
     if (status.name != sampleName)
     {
         sampleName = status.name;
         repaintArea (layout::rect (layout::sampleField));
     }
 
-    // 11. The waveform, when the analysis window changed.
+    // The waveform is read again only when the analysis window changed.
     if (const int generation = processor.getAnalysisEngine().melGeneration.load(); generation != sourceGeneration)
     {
         sourceGeneration = generation;
@@ -203,7 +236,6 @@ void Panel::updateFromProcessor()
         repaintArea (layout::rect (layout::specimenField));
     }
 
-    // 12. The read-outs and the status line.
     if (changed)
     {
         repaintArea (pageArea);
@@ -216,16 +248,6 @@ void Panel::updateFromProcessor()
             repaintArea (layout::rect (layout::hintBar));
         }
     }
-
-    // 13. The trace's pictures and the band bars beside them.
-    if (trace.pollProcessor())
-    {
-        trace.repaint();
-        repaintArea (layout::rect (layout::bandBars[0]).getUnion (layout::rect (layout::bandBars[2])).expanded (8.0f));
-    }
-
-    // 14. The voice count moves without any parameter.
-    repaintArea (layout::rect (layout::voicesField));
 }
 
 } // namespace sv::ui

@@ -331,8 +331,19 @@ TEST (SynthVoice, OutOfRangeClassesAreClamped)
     const Stereo a = renderNote (*voice, wild, 60, 1024);
     EXPECT_EQ (voice->oscATable, 11);
     EXPECT_EQ (voice->oscBTable, 0);
-    EXPECT_EQ (voice->filterType, 3);
+    EXPECT_EQ (voice->filterType, FilterType::highPass12);
     EXPECT_TRUE (a == renderNote (*voice, tame, 60, 1024));
+}
+
+TEST (SynthVoice, ChoiceTypesCoverThePatchClasses)
+{
+    // The patch's class lists and the types the voice switches on must not drift apart.
+    EXPECT_EQ (discreteParams[static_cast<size_t> (DParam::lfo_shape)].count, lfoShapeCount);
+    EXPECT_EQ (discreteParams[static_cast<size_t> (DParam::filter_type)].count, filterTypeCount);
+    for (int32_t c = 0; c < filterTypeCount; ++c)
+        EXPECT_EQ (static_cast<int32_t> (filterTypeOfClass (c)), c);
+    for (int32_t c = 0; c < lfoShapeCount; ++c)
+        EXPECT_EQ (static_cast<int32_t> (lfoShapeOfClass (c)), c);
 }
 
 TEST (SynthVoice, PatchChangeWhileModulatedStaysModulated)

@@ -247,7 +247,7 @@ TEST_F (VoiceBankBehaviour, MidiAndRenderAllocateNothing)
     bank->setPolyAftertouch (50, 0.3f);
     bank->setPitchBend (2.0f);
     bank->setGlide (0.05f);
-    bank->setLfo2 (Lfo2Settings { 3.0f, 1, 0.5f, 2.0f, 0.2f, 0.1f });
+    bank->setLfo2 (Lfo2Settings { 3.0f, LfoShape::triangle, 0.5f, 2.0f, 0.2f, 0.1f });
     bank->setPatch (Patch());
     render();
     bank->setPlayMode (2);
@@ -277,7 +277,7 @@ TEST (VoiceBankLfo2, NonFiniteSettingPlaysAsItsDefault)
         bank->render (l.data(), r.data(), 4096);
         return l;
     };
-    const Lfo2Settings base { 3.0f, 1, 0.5f, 2.0f, 0.2f, 0.1f };
+    const Lfo2Settings base { 3.0f, LfoShape::triangle, 0.5f, 2.0f, 0.2f, 0.1f };
     float Lfo2Settings::* const fields[] = { &Lfo2Settings::rateHz, &Lfo2Settings::toPitch, &Lfo2Settings::toCutoff,
                                              &Lfo2Settings::toAmp, &Lfo2Settings::toPosition };
     for (auto field : fields)

@@ -127,15 +127,16 @@ TEST (VoiceBlocksEnvelope, RetriggerRisesFromCurrentLevel)
 
 TEST (VoiceBlocksLfo, ShapesStartValuesAndRange)
 {
+    // Shapes by the patch's class index; a class outside the list reads 0.
     struct Case { int shape; float start; };
-    const Case cases[] = { { 0, 0.0f }, { 1, 1.0f }, { 2, 1.0f }, { 3, 1.0f }, { 4, 0.25f }, { 9, 0.0f } };
+    const Case cases[] = { { 0, 0.0f }, { 1, 1.0f }, { 2, 1.0f }, { 3, 1.0f }, { 4, 0.25f }, { 9, 0.0f }, { -1, 0.0f } };
     for (const auto& c : cases)
     {
         Lfo lfo { 0.0f, 0.25f, 777u };
-        EXPECT_EQ (lfo.next (100.0f, c.shape, 1000.0), c.start) << c.shape;
+        EXPECT_EQ (lfo.next (100.0f, lfoShapeOfClass (c.shape), 1000.0), c.start) << c.shape;
         for (int i = 0; i < 1000; ++i)
         {
-            const float v = lfo.next (3.0f, c.shape, 997.0);
+            const float v = lfo.next (3.0f, lfoShapeOfClass (c.shape), 997.0);
             ASSERT_TRUE (v >= -1.0f && v <= 1.0f) << c.shape << " " << v;
         }
     }
@@ -144,7 +145,7 @@ TEST (VoiceBlocksLfo, ShapesStartValuesAndRange)
     Lfo tri {};
     const float expectedTri[] = { 1.0f, 0.0f, -1.0f, 0.0f, 1.0f };
     for (float v : expectedTri)
-        EXPECT_FLOAT_EQ (tri.next (250.0f, 1, 1000.0), v);
+        EXPECT_FLOAT_EQ (tri.next (250.0f, LfoShape::triangle, 1000.0), v);
 }
 
 TEST (VoiceBlocksLfo, SampleAndHoldDrawsOnWrapOnly)
@@ -152,7 +153,7 @@ TEST (VoiceBlocksLfo, SampleAndHoldDrawsOnWrapOnly)
     Lfo lfo { 0.0f, 0.5f, 777u };
     std::vector<float> values;
     for (int i = 0; i < 10; ++i)
-        values.push_back (lfo.next (100.0f, 4, 1000.0)); // wraps after every 10 samples
+        values.push_back (lfo.next (100.0f, LfoShape::sampleAndHold, 1000.0)); // wraps after every 10 samples
     for (float v : values)
         EXPECT_EQ (v, 0.5f);
     // After the first wrap: one xorshift32 step of 777, read as signed and scaled by 2^-31.
@@ -160,7 +161,7 @@ TEST (VoiceBlocksLfo, SampleAndHoldDrawsOnWrapOnly)
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
-    EXPECT_EQ (lfo.next (100.0f, 4, 1000.0), static_cast<float> (static_cast<int32_t> (x)) / 2147483648.0f);
+    EXPECT_EQ (lfo.next (100.0f, LfoShape::sampleAndHold, 1000.0), static_cast<float> (static_cast<int32_t> (x)) / 2147483648.0f);
     EXPECT_EQ (lfo.rngState, x);
 }
 
@@ -401,7 +402,7 @@ TEST (VoiceBlocksProperty, ExtremeSettingsStayFiniteAndBounded)
             Lfo lfo { 0.0f, 0.0f, 0x47786461u };
             for (int i = 0; i < 1000; ++i)
             {
-                const float v = lfo.next (lfoRate, shape, rate);
+                const float v = lfo.next (lfoRate, lfoShapeOfClass (shape), rate);
                 ASSERT_TRUE (v >= -1.0f && v <= 1.0f) << shape << " " << lfoRate;
             }
         }

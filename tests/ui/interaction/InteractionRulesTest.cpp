@@ -1,7 +1,6 @@
 #include "ui/interaction/DragRules.h"
 #include "ui/interaction/EnvelopeHandles.h"
 #include "ui/interaction/TypedValues.h"
-#include "ui/panel/Control.h"
 
 #include <gtest/gtest.h>
 
@@ -9,22 +8,22 @@ using namespace sv::ui;
 
 TEST (DragRules, TravelPerKindShiftAndClamping)
 {
-    const struct { int kind; float start; int dyDown; bool fine; float expected; } cases[] {
-        { Control::Knob, 0.0f, -260, false, 1.0f },      // a knob's whole range upwards
-        { Control::Value, 0.0f, -260, false, 1.0f },
-        { Control::Bar, 0.0f, -220, false, 1.0f },       // a bar's whole range, up raises it too
-        { Control::Bar, 1.0f, 110, false, 0.5f },
-        { Control::Knob, 0.0f, -2167, true, 1.0f },      // Shift: about 2167 px for the range
-        { Control::Knob, 0.0f, -1083, true, 0.49985f },
-        { Control::Knob, 0.5f, -1000, false, 1.0f },     // past the top clamps ...
-        { Control::Knob, 0.5f, -130 + 40, false, 0.84615f }, // ... and the value is start + offset, not sticky
-        { Control::Knob, 0.5f, 400, false, 0.0f },
-        { Control::Key, 0.3f, -100, false, 0.3f },       // kinds that do not drag keep their value
-        { Control::Field, 0.3f, -100, false, 0.3f },
+    const struct { ControlKind kind; float start; int dyDown; bool fine; float expected; } cases[] {
+        { ControlKind::Knob, 0.0f, -260, false, 1.0f },      // a knob's whole range upwards
+        { ControlKind::Value, 0.0f, -260, false, 1.0f },
+        { ControlKind::Bar, 0.0f, -220, false, 1.0f },       // a bar's whole range, up raises it too
+        { ControlKind::Bar, 1.0f, 110, false, 0.5f },
+        { ControlKind::Knob, 0.0f, -2167, true, 1.0f },      // Shift: about 2167 px for the range
+        { ControlKind::Knob, 0.0f, -1083, true, 0.49985f },
+        { ControlKind::Knob, 0.5f, -1000, false, 1.0f },     // past the top clamps ...
+        { ControlKind::Knob, 0.5f, -130 + 40, false, 0.84615f }, // ... and the value is start + offset, not sticky
+        { ControlKind::Knob, 0.5f, 400, false, 0.0f },
+        { ControlKind::Key, 0.3f, -100, false, 0.3f },       // kinds that do not drag keep their value
+        { ControlKind::Field, 0.3f, -100, false, 0.3f },
     };
     for (const auto& c : cases)
         EXPECT_NEAR (draggedValue (c.kind, c.start, c.dyDown, c.fine), c.expected, 1e-4f)
-            << "kind " << c.kind << " dy " << c.dyDown << " fine " << c.fine;
+            << "kind " << (int) c.kind << " dy " << c.dyDown << " fine " << c.fine;
 }
 
 TEST (DragRules, WheelSteps)

@@ -1,6 +1,7 @@
 #include "ui/panel/Control.h"
 #include "ui/panel/ControlRules.h"
 #include "ui/trace/TracePictures.h"
+#include "ui/interaction/MidiNotes.h"
 #include "engine/patch/Patch.h"
 
 #include <gtest/gtest.h>

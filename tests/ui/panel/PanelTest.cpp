@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include "../processor/ProcessorProbe.h"
 
+#include <map>
+
 using namespace sv::ui;
 
 namespace
@@ -113,6 +115,36 @@ TEST_F (PanelTest, CatalogueInvariants)
     EXPECT_EQ (perPage[2], 9);
     EXPECT_EQ (at (matchKeyRow).label, "SYLVERN");
     EXPECT_EQ (at (160).paramId, "fx_reverb_damp");
+}
+
+TEST_F (PanelTest, RolesNameTheControlsTheCodeTellsApart)
+{
+    // Painting, hints, typed values and the window size ask a control's role, not its place.
+    using layout::rect;
+    std::vector<juce::Rectangle<float>> lockKeys;
+    for (const auto& r : layout::lockRects)
+        lockKeys.push_back (rect (r.grown (layout::lockKeyGrowth)));
+    const std::map<ControlRole, std::vector<juce::Rectangle<float>>> expected {
+        { ControlRole::sizeKey, { rect (layout::sizeKeys[0]), rect (layout::sizeKeys[1]), rect (layout::sizeKeys[2]), rect (layout::sizeKeys[3]) } },
+        { ControlRole::matchKey, { rect (layout::matchKey) } },
+        { ControlRole::noteBox, { rect (layout::noteBox) } },
+        { ControlRole::coarseStep, { rect (layout::coarsePrevKey), rect (layout::coarseNextKey) } },
+        { ControlRole::lockKey, lockKeys },
+        { ControlRole::ampEnvelope, { rect (layout::envelopeGraphs[0]) } },
+        { ControlRole::filterEnvelope, { rect (layout::envelopeGraphs[1]) } },
+    };
+    for (const int lfo : { 0, 1 })
+    {
+        panel.selectedLfo = lfo;
+        panel.buildControls();
+        std::map<ControlRole, std::vector<juce::Rectangle<float>>> found;
+        for (const auto& c : panel.controls)
+            if (c.role != ControlRole::plain)
+                found[c.role].push_back (c.bounds);
+        EXPECT_EQ (found, expected) << "LFO " << lfo + 1;
+    }
+    EXPECT_EQ (at (matchKeyRow).role, ControlRole::matchKey);
+    EXPECT_EQ (at (lockKeyOfLfo).role, ControlRole::lockKey);
 }
 
 TEST_F (PanelTest, RepaintAreasAndPressedLitLayers)

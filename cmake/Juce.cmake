@@ -34,3 +34,41 @@ target_compile_definitions(sylvern_juce_options INTERFACE
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SYLVERN_CODECS REQUIRED IMPORTED_TARGET flac vorbisfile vorbisenc vorbis ogg libpng zlib libjpeg)
 target_link_libraries(sylvern_juce_options INTERFACE PkgConfig::SYLVERN_CODECS)
+
+# What a target of ours needs to compile against JUCE's module headers without compiling the
+# modules: the headers as system headers (their warnings are JUCE's, not ours) and the definitions
+# the modules named and every module they depend on give (settings, which modules exist).
+function(sylvern_juce_headers target scope)
+    set(_modules "")
+    set(_pending ${ARGN})
+    while(_pending)
+        list(POP_FRONT _pending _module)
+        string(REPLACE "juce::" "" _module "${_module}")
+        if(_module IN_LIST _modules OR NOT IS_DIRECTORY "${JUCE_MODULES_DIR}/${_module}")
+            continue()
+        endif()
+        list(APPEND _modules ${_module})
+        get_target_property(_dependencies ${_module} INTERFACE_LINK_LIBRARIES)
+        if(_dependencies)
+            list(APPEND _pending ${_dependencies})
+        endif()
+    endwhile()
+    target_include_directories(${target} SYSTEM ${scope} "${JUCE_MODULES_DIR}")
+    foreach(_module IN LISTS _modules)
+        target_compile_definitions(${target} ${scope} $<TARGET_PROPERTY:${_module},INTERFACE_COMPILE_DEFINITIONS>)
+    endforeach()
+    target_link_libraries(${target} ${scope} sylvern_juce_options)
+endfunction()
+
+# JUCE's module sources for programs of ours other than the plug-in, as a static library of their
+# own: compiled once, with JUCE's own warning flags and never ours. DEFINITIONS reach the modules
+# and the programs alike; OPTIONS (a sanitizer) are the modules' alone, the programs set their own.
+function(sylvern_add_juce_library name)
+    cmake_parse_arguments(PARSE_ARGV 1 _arg "" "" "MODULES;DEFINITIONS;OPTIONS")
+    add_library(${name} STATIC)
+    list(TRANSFORM _arg_MODULES PREPEND "juce::" OUTPUT_VARIABLE _targets)
+    target_link_libraries(${name} PRIVATE ${_targets} juce::juce_recommended_warning_flags)
+    target_compile_definitions(${name} PUBLIC ${_arg_DEFINITIONS})
+    target_compile_options(${name} PRIVATE ${_arg_OPTIONS})
+    sylvern_juce_headers(${name} PUBLIC ${_arg_MODULES})
+endfunction()

@@ -66,7 +66,14 @@ template <typename T>
     using simd::Int4;
     typedef double Double4 __attribute__ ((vector_size (32)));
     typedef int64_t Long4 __attribute__ ((vector_size (32)));
-    auto as = [] <typename To, typename From> (From v) { To out; std::memcpy (&out, &v, sizeof out); return out; };
+    // Inlined even without optimisation: the voice's avx2 build calls this, and an out-of-line copy,
+    // compiled without avx, would look for the 256-bit lanes on the stack, not in the caller's registers.
+    auto as = [] <typename To, typename From> (From v) __attribute__ ((always_inline))
+    {
+        To out;
+        std::memcpy (&out, &v, sizeof out);
+        return out;
+    };
 
     constexpr float saturated = 10.0f;
     constexpr double invLn2 = std::numbers::log2e;

@@ -75,8 +75,8 @@ void EffectsChain::prepare (double rate, int maximumBlockSize)
     reverb.setParameters (reverbParameters (s));
     reverb.setSampleRate (rate);
 
-    for (auto* s : { &chorusMixSmoother, &delayMixSmoother, &reverbMixSmoother, &delayTimeSmoother })
-        s->reset (rate, smoothingSeconds);
+    for (auto* smoother : { &chorusMixSmoother, &delayMixSmoother, &reverbMixSmoother, &delayTimeSmoother })
+        smoother->reset (rate, smoothingSeconds);
 
     chorus.reset();
     delayLeft.reset();

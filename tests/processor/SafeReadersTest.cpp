@@ -86,7 +86,7 @@ TEST (TextPrescan, XmlIsRefusedForDepthInstructionsAndDeclarations)
         EXPECT_EQ (isAcceptableXml (c.text.data(), c.text.size()), c.accepted) << c.text.substr (0, 80);
 
     // A lead byte promising more than follows would carry the parser past the end of the text.
-    for (const std::string bad : { std::string ("<S>\xc3</S>"), std::string ("<S a=\"\xe2\x82\">"), std::string ("<S/>\xf8\x80"),
+    for (const std::string& bad : { std::string ("<S>\xc3</S>"), std::string ("<S a=\"\xe2\x82\">"), std::string ("<S/>\xf8\x80"),
                                    std::string ("<S>\xc3") + '\0' })
         EXPECT_FALSE (isAcceptableXml (bad.data(), bad.size())) << "malformed UTF-8";
     EXPECT_TRUE (isAcceptableXml ("<S a=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9\"/>", 18));

@@ -16,7 +16,7 @@ struct KeyFamily
     bool indent = false;      // the label starts 26 px in: an indicator sits left of it
     bool red = false;         // lit in light red instead of mint
     bool synthPage = false;   // on the SYNTH page only, else on every page
-    std::vector<Glyph> glyphs; // one per key for unlabelled keys
+    std::vector<Glyph> glyphs {}; // one per key for unlabelled keys
 };
 
 const std::vector<KeyFamily>& keyFamilies();

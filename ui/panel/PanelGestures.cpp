@@ -180,8 +180,8 @@ void Panel::openValueEditor (const Control& c)
     else if (findParameter (c.paramId) != nullptr)
         text = parameterText (c.paramId);
 
-    const auto page = layout::rect (layout::pageArea);
-    const bool onPageArea = (float) area.getY() >= page.getY() && (float) area.getBottom() <= page.getBottom();
+    const auto pageRect = layout::rect (layout::pageArea);
+    const bool onPageArea = (float) area.getY() >= pageRect.getY() && (float) area.getBottom() <= pageRect.getBottom();
     const auto textColour = juce::Colour (onPageArea ? ink : c.colour);
     valueEditor.open (*this, area, text, c.hint, skin::font (editorFace, editorFontHeight), textColour,
                       juce::Justification::centred,

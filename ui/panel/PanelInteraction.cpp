@@ -20,7 +20,7 @@ bool isSoundParameter (const juce::String& id)
     return id.isNotEmpty() && ! performanceIds.contains (id);
 }
 
-bool hasDropExtension (const juce::String& path)
+static bool hasDropExtension (const juce::String& path)
 {
     return juce::File::createFileWithoutCheckingPath (path).hasFileExtension (dropExtensions);
 }

@@ -151,8 +151,11 @@ TEST (TracePictures, ContourCasesOfOneCell)
             else if (it.elementType == juce::Path::Iterator::lineTo)
             {
                 const juce::Point<float> end (it.x1, it.y1);
-                if (box.contains (start) && box.contains (end))
-                    found += (found.empty() ? "" : " ") + name (start) + name (end);
+                if (! box.contains (start) || ! box.contains (end))
+                    continue;
+                if (! found.empty())
+                    found += ' ';
+                found += name (start) + name (end);
             }
         }
         EXPECT_EQ (found, expected[kind]) << "case " << kind;

@@ -28,6 +28,41 @@ namespace
         return std::min (std::max (x, lo), hi);
     }
 
+    // A series less its mean, and the sum of its squares: the two things a normalised autocorrelation
+    // is made of.
+    struct CentredSeries
+    {
+        std::vector<double> values;
+        double energy = 0.0;
+    };
+
+    // The first n values of x.
+    CentredSeries centred (const std::vector<float>& x, int n)
+    {
+        double mean = 0.0;
+        for (int i = 0; i < n; ++i)
+            mean += x[(size_t) i];
+        mean /= n;
+        CentredSeries series { std::vector<double> ((size_t) n), 0.0 };
+        for (int i = 0; i < n; ++i)
+        {
+            const double c = x[(size_t) i] - mean;
+            series.values[(size_t) i] = c;
+            series.energy += c * c;
+        }
+        return series;
+    }
+
+    // The series against itself shifted by lag, over its energy.
+    double autocorrelation (const CentredSeries& series, int lag)
+    {
+        const auto& c = series.values;
+        double sum = 0.0;
+        for (size_t i = 0; i + (size_t) lag < c.size(); ++i)
+            sum += c[i] * c[i + (size_t) lag];
+        return sum / series.energy;
+    }
+
     // Echo rule: the excess that repeats at a fixed lag. Gives the strength F and the lag in blocks, both 0
     // when there is no clear repetition.
     void findEcho (const std::vector<float>& excess, int n, double& strength, int& lag)
@@ -41,29 +76,13 @@ namespace
         strength = 0.0;
         lag = 0;
 
-        double mean = 0.0;
-        for (int i = 0; i < n; ++i)
-            mean += excess[(size_t) i];
-        mean /= n;
-        std::vector<double> c ((size_t) n);
-        double energy = 0.0;
-        for (int i = 0; i < n; ++i)
-        {
-            c[(size_t) i] = excess[(size_t) i] - mean;
-            energy += c[(size_t) i] * c[(size_t) i];
-        }
-
+        const auto series = centred (excess, n);
         const int maxLag = std::min (n / 2, maxEchoLag);
         std::vector<double> a ((size_t) std::max (maxLag, 0), 0.0);
-        if (energy > 1.0e-12)
+        if (series.energy > 1.0e-12)
         {
             for (int L = minEchoLag; L < maxLag; ++L)
-            {
-                double sum = 0.0;
-                for (int i = 0; i < n - L; ++i)
-                    sum += c[(size_t) i] * c[(size_t) (i + L)];
-                a[(size_t) L] = sum / energy;
-            }
+                a[(size_t) L] = autocorrelation (series, L);
         }
 
         const int last = maxLag - 1;
@@ -248,29 +267,14 @@ float findModulationPeriod (const std::vector<float>& curve, float rate, float& 
     if (curve.size() < minPoints)
         return 0.0f;
 
-    double mean = 0.0;
-    for (float v : curve)
-        mean += v;
-    mean /= n;
-    std::vector<double> c ((size_t) n);
-    double energy = 0.0;
-    for (int j = 0; j < n; ++j)
-    {
-        c[(size_t) j] = curve[(size_t) j] - mean;
-        energy += c[(size_t) j] * c[(size_t) j];
-    }
-    if (! (energy >= 1.0e-9))
+    const auto series = centred (curve, n);
+    if (! (series.energy >= 1.0e-9))
         return 0.0f;
 
     const int half = n / 2;
     std::vector<double> a ((size_t) half + 1);
     for (int L = 0; L <= half; ++L)
-    {
-        double sum = 0.0;
-        for (int j = 0; j + L < n; ++j)
-            sum += c[(size_t) j] * c[(size_t) (j + L)];
-        a[(size_t) L] = sum / energy;
-    }
+        a[(size_t) L] = autocorrelation (series, L);
 
     // Lags for periods from 1/8 s up to 1.25 s, never below 3 points; bounded in double so that no
     // rate can overflow the conversion.

@@ -743,48 +743,32 @@ template <bool mono>
     constexpr size_t channels = mono ? 1 : 2;
     float left = x.left;
     float right = x.right;
+    // New coefficients first, then each channel through its own filter.
+    const auto run = [&] (auto& filters, auto process) __attribute__ ((always_inline))
+    {
+        if (x.newCoefficients)
+        {
+            for (size_t c = 0; c < channels; ++c)
+                filters[c].setCoefficients (x.g, x.feedback);
+        }
+        left = process (filters[0], left);
+        if (! mono)
+            right = process (filters[1], right);
+    };
     switch (filterType)
     {
         case FilterType::lowPass24:
+            run (ladder, [] (auto& f, float v) __attribute__ ((always_inline)) { return f.process4Pole (v); });
+            break;
         case FilterType::lowPass12:
-            if (x.newCoefficients)
-            {
-                for (size_t c = 0; c < channels; ++c)
-                    ladder[c].setCoefficients (x.g, x.feedback);
-            }
-            if (filterType == FilterType::lowPass24)
-            {
-                left = ladder[0].process4Pole (left);
-                if (! mono)
-                    right = ladder[1].process4Pole (right);
-            }
-            else
-            {
-                left = ladder[0].process2Pole (left);
-                if (! mono)
-                    right = ladder[1].process2Pole (right);
-            }
+            run (ladder, [] (auto& f, float v) __attribute__ ((always_inline)) { return f.process2Pole (v); });
             break;
         case FilterType::bandPass12:
+            run (svf, [] (auto& f, float v) __attribute__ ((always_inline)) { return f.processBandPass (v); });
+            break;
         case FilterType::highPass12:
         default:
-            if (x.newCoefficients)
-            {
-                for (size_t c = 0; c < channels; ++c)
-                    svf[c].setCoefficients (x.g, x.feedback);
-            }
-            if (filterType == FilterType::bandPass12)
-            {
-                left = svf[0].processBandPass (left);
-                if (! mono)
-                    right = svf[1].processBandPass (right);
-            }
-            else
-            {
-                left = svf[0].processHighPass (left);
-                if (! mono)
-                    right = svf[1].processHighPass (right);
-            }
+            run (svf, [] (auto& f, float v) __attribute__ ((always_inline)) { return f.processHighPass (v); });
             break;
     }
     if (mono)

@@ -99,6 +99,38 @@ juce::String typedUnit (const juce::String& rest, const juce::RangedAudioParamet
     return suffix;
 }
 
+// The typed number v with the (lower-case) suffix typed after it, in the display unit `unit`; false
+// for a suffix the unit does not take. Times and frequencies take their larger or smaller unit too.
+bool inDisplayUnit (const juce::String& unit, const juce::String& suffix, double v, double& value)
+{
+    struct Spelling
+    {
+        const char* unit;
+        const char* suffix;
+        double factor;
+    };
+    static constexpr Spelling spellings[] = {
+        { "s", "s", 1.0 },     { "s", "ms", 0.001 },  { "ms", "ms", 1.0 },
+        { "ms", "s", 1000.0 }, { "Hz", "hz", 1.0 },   { "Hz", "khz", 1000.0 },
+    };
+    bool scaled = false;
+    for (const auto& spelling : spellings)
+    {
+        if (unit != spelling.unit)
+            continue;
+        scaled = true;
+        if (suffix == spelling.suffix)
+        {
+            value = v * spelling.factor;
+            return true;
+        }
+    }
+    if (scaled || suffix != unit.toLowerCase())
+        return false;
+    value = v;
+    return true;
+}
+
 // A typed value of a patch parameter in its display unit; false when refused.
 bool continuousFromText (const qmx::ContinuousParamInfo& row, double v, juce::String suffix, double& result)
 {
@@ -116,29 +148,15 @@ bool continuousFromText (const qmx::ContinuousParamInfo& row, double v, juce::St
         suffix = "q";
 
     double value = 0.0;
-    if (unitText == "s")
-    {
-        if (suffix == "ms") value = v * 0.001;
-        else if (suffix == "s") value = v;
-        else return false;
-    }
-    else if (unitText == "Hz")
-    {
-        if (suffix == "khz") value = v * 1000.0;
-        else if (suffix == "hz") value = v;
-        else return false;
-    }
-    else if (id.endsWith ("_level") || id == "amp_s" || id == "feg_s" || id == "noise_color")
+    if (id.endsWith ("_level") || id == "amp_s" || id == "feg_s" || id == "noise_color")
     {
         if (suffix != "%")
             return false;
         value = v * 0.01;
     }
-    else
+    else if (! inDisplayUnit (unitText, suffix, v, value))
     {
-        if (suffix != unitText.toLowerCase())
-            return false;
-        value = v;
+        return false;
     }
     if (! inRange (value, row.min, row.max))
         return false;
@@ -150,28 +168,9 @@ bool continuousFromText (const qmx::ContinuousParamInfo& row, double v, juce::St
 bool typedInstrumentValue (const qmx::InstrumentParamInfo& row, double v, const juce::String& suffix, double& value)
 {
     const juce::String unit (row.unit);
-    if (unit == "s")
-    {
-        // A bare number is read in milliseconds: the field may show "off", without a unit.
-        if (suffix == "ms" || suffix.isEmpty()) value = v * 0.001;
-        else if (suffix == "s") value = v;
-        else return false;
-    }
-    else if (unit == "ms")
-    {
-        if (suffix == "s") value = v * 1000.0;
-        else if (suffix == "ms") value = v;
-        else return false;
-    }
-    else if (suffix == unit.toLowerCase())
-    {
-        value = v;
-    }
-    else
-    {
-        return false;
-    }
-    return true;
+    // A bare number of seconds is read in milliseconds: the field may show "off", without a unit.
+    const bool bareSeconds = unit == "s" && suffix.isEmpty();
+    return inDisplayUnit (unit, bareSeconds ? juce::String ("ms") : suffix, v, value);
 }
 
 // A typed value of one of the instrument's own parameters around the patch; false when refused.

@@ -110,7 +110,9 @@ void TessarinProcessor::startMatch (const juce::String& path)
     request.note = noteManual.load() ? note.load() : -1;
 
     // What "Undo last analysis" returns to.
-    getStateInformation (undoState);
+    juce::MemoryBlock before;
+    getStateInformation (before);
+    patchHistory.keepStateBeforeAnalysis (std::move (before));
 
     previewRequest = previewStop;
     {

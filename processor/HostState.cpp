@@ -146,7 +146,7 @@ void TessarinProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (analysisEngine.readSampleState (sample))
         analysisEngine.copySourceMono (mono);
     setSourceAudio (mono);
-    previewCacheValid = false;
+    auditionSource.forgetPreview();
     previewRequest = previewStop;
 
     const int gate = std::clamp (storedInt (tree["matchGate"], qmx::defaultReleaseAt), -1, maxMatchGate);

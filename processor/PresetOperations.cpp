@@ -82,12 +82,9 @@ void TessarinProcessor::resetToInitPatch()
     sourcePresent = false;
     sourcePosition = -1;
     note = 60;
-    previewCacheValid = false;
+    auditionSource.forgetPreview();
 
-    {
-        std::lock_guard<std::mutex> lock (sourceMutex);
-        sourceSamples.clear();
-    }
+    auditionSource.clearSamples();
     rebuildOriginalData();
 
     noteManual = false;

@@ -7,6 +7,7 @@
 #include "engine/fx/EffectsChain.h"
 #include "engine/match/Dressing.h"
 #include "processor/AnalysisEngine.h"
+#include "processor/AuditionSource.h"
 #include "processor/LinearRamp.h"
 #include "processor/LockedText.h"
 #include "processor/LockGroups.h"
@@ -230,18 +231,10 @@ private:
     std::atomic<float>* lfo2ToTableParam = nullptr;
     std::array<std::atomic<float>*, 9> fxParams {};
 
-    // The sample to audition, mono at 44100 Hz, and what the last rebuild preview request held.
-    std::mutex sourceMutex;
-    std::vector<float> sourceSamples;
-    qmx::Patch lastPreviewPatch;
-    AuditionSettings lastPreviewSettings;
-    int lastPreviewNote = -1;
-    bool lastPreviewSpectral = false;
-    bool previewCacheValid = false;
-
     std::mutex stateTreeWriteLock; // the editor's writes into the state tree against the saving copy
 
     PatchHistory patchHistory; // the preset last loaded and the state before the last analysis
+    AuditionSource auditionSource; // the sample to audition and the last rebuild preview request
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessarinProcessor)
 };

@@ -9,7 +9,6 @@
 #include "processor/TessarinProcessor.h"
 
 #include "engine/analysis/SourceAnalysis.h"
-#include "engine/patch/FactoryPresets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,7 +85,7 @@ void TessarinProcessor::getStateInformation (juce::MemoryBlock& destData)
     for (int g = 0; g < numLockGroups; ++g)
         locks |= isLockGroupOn (g) ? 1 << g : 0;
     tree.setProperty ("patchName", patchName.get(), nullptr);
-    tree.setProperty ("presetIndex", presetIndex.load(), nullptr);
+    tree.setProperty ("presetIndex", patchHistory.getPresetIndex(), nullptr);
     tree.setProperty ("locks", locks, nullptr);
     tree.setProperty ("searchDepth", analysisEngine.pendingRequest.evaluations.load(), nullptr);
     tree.setProperty ("muted", muted.load(), nullptr);
@@ -147,7 +146,7 @@ void TessarinProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (analysisEngine.readSampleState (sample))
         analysisEngine.copySourceMono (mono);
     setSourceAudio (mono);
-    previewCacheValid = false;
+    auditionSource.forgetPreview();
     previewRequest = previewStop;
 
     const int gate = std::clamp (storedInt (tree["matchGate"], qmx::defaultReleaseAt), -1, maxMatchGate);
@@ -177,8 +176,7 @@ void TessarinProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     if (tree.hasProperty ("patchName"))
         patchName = tree["patchName"].toString();
-    const int presetCount = static_cast<int> (qmx::factoryPresets().size());
-    presetIndex = std::clamp (storedInt (tree["presetIndex"], presetIndex.load()), 0, std::max (0, presetCount - 1));
+    patchHistory.restorePresetIndex (storedInt (tree["presetIndex"], patchHistory.getPresetIndex()));
     if (tree.hasProperty ("locks"))
     {
         const int locks = storedInt (tree["locks"], 0);

@@ -8,12 +8,6 @@
 #include "processor/TessarinProcessor.h"
 
 #include <algorithm>
-#include <cmath>
-
-namespace
-{
-constexpr float previewTolerance = 1.0e-5f; // smaller moves of a value do not render a new preview
-} // namespace
 
 void TessarinProcessor::setSpectralProgram (std::shared_ptr<const qmx::SpectralProgram> program, bool useSpectral)
 {
@@ -47,7 +41,7 @@ void TessarinProcessor::setReconstruction (bool spectral)
         if (! juce::exactlyEqual (reconstructionParam->load(), wanted))
             sv::setAsGesture (*p, wanted);
     }
-    previewCacheValid = false;
+    auditionSource.forgetPreview();
     voiceResetRequest = true;
     requestRebuildPreview();
 }
@@ -80,22 +74,8 @@ void TessarinProcessor::requestRebuildPreview()
     const int n = note.load();
     const bool spectral = isSpectralActive();
     const AuditionSettings settings = auditionSettings();
-
-    if (previewCacheValid && n == lastPreviewNote && spectral == lastPreviewSpectral && patch.discrete == lastPreviewPatch.discrete
-        && settings == lastPreviewSettings)
-    {
-        bool same = true;
-        for (size_t i = 0; i < patch.continuous.size() && same; ++i)
-            same = std::abs (patch.continuous[i] - lastPreviewPatch.continuous[i]) < previewTolerance;
-        if (same)
-            return;
-    }
-    lastPreviewPatch = patch;
-    lastPreviewSettings = settings;
-    lastPreviewNote = n;
-    lastPreviewSpectral = spectral;
-    previewCacheValid = true;
-
+    if (! auditionSource.rememberPreview (patch, n, spectral, settings))
+        return;
     rebuildPreview.request (patch, n, spectral ? programExchange.latestCopy() : nullptr, settings);
 }
 
@@ -110,13 +90,12 @@ void TessarinProcessor::startMatch (const juce::String& path)
     request.note = noteManual.load() ? note.load() : -1;
 
     // What "Undo last analysis" returns to.
-    getStateInformation (undoState);
+    juce::MemoryBlock before;
+    getStateInformation (before);
+    patchHistory.keepStateBeforeAnalysis (std::move (before));
 
     previewRequest = previewStop;
-    {
-        std::lock_guard<std::mutex> lock (sourceMutex);
-        sourceSamples.clear();
-    }
+    auditionSource.clearSamples();
     rebuildOriginalData();
 
     analysisEngine.start (path);

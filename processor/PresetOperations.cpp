@@ -1,10 +1,7 @@
 // The patch as a whole: reading and writing it, the factory presets, the init patch and the undo of an analysis.
 
-#include "engine/patch/FactoryPresets.h"
 #include "processor/ParameterWrites.h"
 #include "processor/TessarinProcessor.h"
-
-#include <algorithm>
 
 namespace
 {
@@ -36,12 +33,10 @@ void TessarinProcessor::loadFactoryPreset (int index)
 {
     setSpectralProgram (nullptr, false);
 
-    const auto& presets = qmx::factoryPresets();
-    if (presets.empty())
+    const auto* chosen = patchHistory.choosePreset (index);
+    if (chosen == nullptr)
         return;
-    const int i = std::clamp (index, 0, static_cast<int> (presets.size()) - 1);
-    presetIndex = i;
-    const auto& preset = presets[static_cast<size_t> (i)];
+    const auto& preset = *chosen;
 
     auto setContinuous = [this] (int row, float value)
     {
@@ -70,12 +65,8 @@ void TessarinProcessor::loadFactoryPreset (int index)
 
 void TessarinProcessor::stepFactoryPreset (int delta)
 {
-    const int count = static_cast<int> (qmx::factoryPresets().size());
-    if (count <= 0)
-        return;
-    // A restored state can hold any index: bring it into the list first, so the sum cannot overflow.
-    const int current = std::clamp (presetIndex.load(), 0, count - 1);
-    loadFactoryPreset ((count + current + delta % count) % count);
+    if (const int index = patchHistory.steppedPresetIndex (delta); index >= 0)
+        loadFactoryPreset (index);
 }
 
 void TessarinProcessor::resetToInitPatch()
@@ -91,12 +82,9 @@ void TessarinProcessor::resetToInitPatch()
     sourcePresent = false;
     sourcePosition = -1;
     note = 60;
-    previewCacheValid = false;
+    auditionSource.forgetPreview();
 
-    {
-        std::lock_guard<std::mutex> lock (sourceMutex);
-        sourceSamples.clear();
-    }
+    auditionSource.clearSamples();
     rebuildOriginalData();
 
     noteManual = false;
@@ -107,10 +95,10 @@ void TessarinProcessor::resetToInitPatch()
 
 void TessarinProcessor::undoLastAnalysis()
 {
-    if (undoState.isEmpty())
+    if (! patchHistory.canUndo())
         return;
     analysisEngine.requestStop();
-    juce::MemoryBlock block;
-    block.swapWith (undoState); // only the last analysis can be undone, and only once
+    // Only the last analysis can be undone, and only once.
+    const juce::MemoryBlock block = patchHistory.takeUndoState();
     setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 }

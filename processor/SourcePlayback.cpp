@@ -9,6 +9,29 @@
 namespace
 {
 constexpr double sameRateTolerance = 1.0; // Hz; closer rates play the samples as they are
+
+// The source, mono at 44100 Hz, at the device rate, with its loudness.
+std::shared_ptr<TessarinProcessor::OriginalData> prepareForPlayback (const std::vector<float>& samples, double rate)
+{
+    auto data = std::make_shared<TessarinProcessor::OriginalData>();
+    data->sampleRate = rate;
+    if (std::abs (rate - qmx::analysisRate) >= sameRateTolerance)
+    {
+        // A rate the resampler refuses (not a finite positive number) leaves nothing to play.
+        if (std::isfinite (rate) && rate > 0.0)
+            qmx::resample (samples, qmx::analysisRate, data->samples, rate);
+    }
+    else
+    {
+        data->samples = samples;
+    }
+
+    double sum = 0.0;
+    for (float x : data->samples)
+        sum += static_cast<double> (x) * static_cast<double> (x);
+    data->rms = data->samples.empty() ? 0.0f : static_cast<float> (std::sqrt (sum / static_cast<double> (data->samples.size())));
+    return data;
+}
 } // namespace
 
 void TessarinProcessor::playOriginal()
@@ -32,37 +55,17 @@ bool TessarinProcessor::stopPreview()
 
 void TessarinProcessor::setSourceAudio (const std::vector<float>& samples)
 {
-    {
-        std::lock_guard<std::mutex> lock (sourceMutex);
-        sourceSamples = samples;
-    }
+    auditionSource.setSamples (samples);
     rebuildOriginalData();
 }
 
 void TessarinProcessor::rebuildOriginalData()
 {
-    std::lock_guard<std::mutex> lock (sourceMutex);
-
-    auto data = std::make_shared<OriginalData>();
-    const double rate = sampleRate.load();
-    data->sampleRate = rate;
-    if (std::abs (rate - qmx::analysisRate) >= sameRateTolerance)
+    auditionSource.readSamples ([this] (const std::vector<float>& samples)
     {
-        // A rate the resampler refuses (not a finite positive number) leaves nothing to play.
-        if (std::isfinite (rate) && rate > 0.0)
-            qmx::resample (sourceSamples, qmx::analysisRate, data->samples, rate);
-    }
-    else
-    {
-        data->samples = sourceSamples;
-    }
-
-    double sum = 0.0;
-    for (float x : data->samples)
-        sum += static_cast<double> (x) * static_cast<double> (x);
-    data->rms = data->samples.empty() ? 0.0f : static_cast<float> (std::sqrt (sum / static_cast<double> (data->samples.size())));
-
-    const bool present = ! data->samples.empty();
-    sourcePresent = present;
-    originalExchange.publish (present ? std::shared_ptr<const OriginalData> (std::move (data)) : nullptr);
+        auto data = prepareForPlayback (samples, sampleRate.load());
+        const bool present = ! data->samples.empty();
+        sourcePresent = present;
+        originalExchange.publish (present ? std::shared_ptr<const OriginalData> (std::move (data)) : nullptr);
+    });
 }

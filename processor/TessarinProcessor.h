@@ -7,10 +7,12 @@
 #include "engine/fx/EffectsChain.h"
 #include "engine/match/Dressing.h"
 #include "processor/AnalysisEngine.h"
+#include "processor/AuditionSource.h"
 #include "processor/LinearRamp.h"
 #include "processor/LockedText.h"
 #include "processor/LockGroups.h"
 #include "processor/ModTableExchange.h"
+#include "processor/PatchHistory.h"
 #include "processor/RebuildPreview.h"
 #include "processor/SharedPtrExchange.h"
 
@@ -132,8 +134,8 @@ public:
     int getActiveVoiceCount() const { return activeVoices.load(); }
     bool isMuted() const { return muted.load(); }
     void setMuted (bool on) { muted = on; }
-    int getPresetIndex() const { return presetIndex.load(); }
-    bool canUndoAnalysis() const { return ! undoState.isEmpty(); }
+    int getPresetIndex() const { return patchHistory.getPresetIndex(); }
+    bool canUndoAnalysis() const { return patchHistory.canUndo(); }
 
 private:
     friend struct ProcessorProbe; // how the tests see the callback's state
@@ -164,7 +166,6 @@ private:
     std::atomic<float> pitchBend { 0.0f };
     std::atomic<float> modWheel { 0.0f };
     std::atomic<float> aftertouch { 0.0f };
-    std::atomic<int> presetIndex { 0 }; // read by state saves on any thread
 
     std::atomic<bool> auditionPending { false };
     std::atomic<int32_t> releaseRequest { -1 }; // 0 asks the callback to release the audition note
@@ -173,7 +174,6 @@ private:
     std::atomic<bool> sourcePresent { false };  // a source is published for playback
     std::atomic<bool> programPresent { false }; // the last published spectral program is not null
     std::array<std::atomic<bool>, numLockGroups> lockGroupOn {};
-    juce::MemoryBlock undoState; // host state saved just before the last analysis started
 
     juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
@@ -231,16 +231,10 @@ private:
     std::atomic<float>* lfo2ToTableParam = nullptr;
     std::array<std::atomic<float>*, 9> fxParams {};
 
-    // The sample to audition, mono at 44100 Hz, and what the last rebuild preview request held.
-    std::mutex sourceMutex;
-    std::vector<float> sourceSamples;
-    qmx::Patch lastPreviewPatch;
-    AuditionSettings lastPreviewSettings;
-    int lastPreviewNote = -1;
-    bool lastPreviewSpectral = false;
-    bool previewCacheValid = false;
-
     std::mutex stateTreeWriteLock; // the editor's writes into the state tree against the saving copy
+
+    PatchHistory patchHistory; // the preset last loaded and the state before the last analysis
+    AuditionSource auditionSource; // the sample to audition and the last rebuild preview request
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessarinProcessor)
 };

@@ -13,9 +13,9 @@ struct ProcessorProbe
           modExchange (p.modExchange), originalExchange (p.originalExchange), sampleRate (p.sampleRate),
           activeVoices (p.activeVoices), voiceResetRequest (p.voiceResetRequest), previewRequest (p.previewRequest),
           muted (p.muted), pitchBend (p.pitchBend), modWheel (p.modWheel), aftertouch (p.aftertouch),
-          presetIndex (p.presetIndex), auditionPending (p.auditionPending), releaseRequest (p.releaseRequest),
+          presetIndex (p.patchHistory.presetIndex), auditionPending (p.auditionPending), releaseRequest (p.releaseRequest),
           matchGate (p.matchGate), sourcePosition (p.sourcePosition), sourcePresent (p.sourcePresent),
-          programPresent (p.programPresent), undoState (p.undoState)
+          programPresent (p.programPresent), undoState (p.patchHistory.undoState)
     {
     }
 

@@ -9,7 +9,6 @@ namespace sv::ui
 namespace
 {
 constexpr float progressStep = 0.004f; // smaller progress moves do not redraw the trace
-constexpr int stageDone = 4;
 } // namespace
 
 // Each owner's generation is read without a lock; only a moved one is copied, under that owner's
@@ -44,7 +43,7 @@ bool Trace::pollProcessor()
 bool Trace::takeAnalysisState (int stage, float progress, bool picturesChanged)
 {
     bool changed = picturesChanged;
-    const bool nowBusy = stage >= 1 && stage <= 3;
+    const bool nowBusy = stage >= AnalysisEngine::Reading && stage <= AnalysisEngine::Matching;
     if (nowBusy != busy || std::abs (progress - lastProgress) > progressStep)
     {
         busy = nowBusy;
@@ -52,7 +51,7 @@ bool Trace::takeAnalysisState (int stage, float progress, bool picturesChanged)
         changed = true;
     }
 
-    const bool shown = stage == stageDone && ! sampleGrid.empty();
+    const bool shown = stage == AnalysisEngine::Done && ! sampleGrid.empty();
     if (shown != contoursShown)
     {
         contoursShown = shown;

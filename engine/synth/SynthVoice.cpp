@@ -219,6 +219,19 @@ void SynthVoice::prepare (double rate)
 {
     sampleRate = rate;
     oversampledRate = 2.0 * rate;
+    resetSignalPath();
+    glideFactor = 1.0f;
+    bendRatio = 1.0f;
+    velGain = velGainTarget;
+    active = false;
+    player.start (nullptr, sampleRate, 60);
+    fadingPlayer.start (nullptr, sampleRate, 60);
+    fadeGain = 0.0f;
+    velGainCoef = 1.0f - std::exp (static_cast<float> (-249.99998 / oversampledRate)); // 4 ms smoother
+}
+
+void SynthVoice::resetSignalPath()
+{
     for (auto& f : ladder)
         f.reset();
     for (auto& f : svf)
@@ -231,15 +244,7 @@ void SynthVoice::prepare (double rate)
     ampEnv.level = 0.0f;
     filterEnv.stage = 0;
     filterEnv.level = 0.0f;
-    glideFactor = 1.0f;
-    bendRatio = 1.0f;
-    velGain = velGainTarget;
-    active = false;
-    player.start (nullptr, sampleRate, 60);
-    fadingPlayer.start (nullptr, sampleRate, 60);
-    fadeGain = 0.0f;
     filterCounter = 0;
-    velGainCoef = 1.0f - std::exp (static_cast<float> (-249.99998 / oversampledRate)); // 4 ms smoother
 }
 
 void SynthVoice::loadPatch (const Patch& p, int n, bool reset)
@@ -255,19 +260,7 @@ void SynthVoice::loadPatch (const Patch& p, int n, bool reset)
         lfo2.rngState = lfo2ResetRng;
         noise.rngState = noiseResetRng;
         noise.b0 = noise.b1 = noise.b2 = 0.0f;
-        for (auto& f : ladder)
-            f.reset();
-        for (auto& f : svf)
-            f.reset();
-        for (auto& d : decimator)
-            d.reset();
-        for (auto& b : dcBlocker)
-            b.reset();
-        ampEnv.stage = 0;
-        ampEnv.level = 0.0f;
-        filterEnv.stage = 0;
-        filterEnv.level = 0.0f;
-        filterCounter = 0;
+        resetSignalPath();
         modCounter = 0;
         lfo1Value = 0.0f;
         lfo2Value = 0.0f;

@@ -137,6 +137,10 @@ struct SynthVoice
     void applyModulation();
 
 private:
+    // Silences the filters, the decimators, the DC blockers and both envelopes, and restarts the
+    // filter's coefficient count: what a fresh rate and a fresh note both need.
+    void resetSignalPath();
+
     // While a render runs with two or more unison voices, their phases live in these lanes.
     OscillatorLanes unisonLanes {};
     bool lanesActive = false;

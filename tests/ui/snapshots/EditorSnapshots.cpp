@@ -14,12 +14,12 @@
 #include "ui/panel/ControlRules.h"
 
 #include "BinaryData.h"
-#include "../PumpMessages.h"
+#include "MessagePump.h"
 
 #include <cstdio>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-using sv::ui::testing::pump;
+using testsupport::pump;
 
 namespace
 {

@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "Signals.h"
 
 namespace
 {
@@ -65,21 +66,15 @@ struct Hash
     }
 };
 
-uint32_t nextRandom (uint32_t& s)
-{
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-}
+using testsupport::xorshift32;
 
 qmx::Patch randomPatch (uint32_t& seed)
 {
     qmx::Patch p;
     for (auto& c : p.continuous)
-        c = static_cast<float> (nextRandom (seed) >> 8) * 0x1p-24f;
+        c = static_cast<float> (xorshift32 (seed) >> 8) * 0x1p-24f;
     for (size_t d = 0; d < p.discrete.size(); ++d)
-        p.discrete[d] = static_cast<int32_t> (nextRandom (seed) % static_cast<uint32_t> (qmx::discreteParams[d].count));
+        p.discrete[d] = static_cast<int32_t> (xorshift32 (seed) % static_cast<uint32_t> (qmx::discreteParams[d].count));
     p.sanitise();
     return p;
 }
@@ -279,16 +274,14 @@ uint64_t dressingOfAMovingStereoImage()
     analysis.right.resize (renderLength);
     qmx::SynthVoice voice;
     voice.render (patch, note, analysis.left.data(), analysis.right.data(), renderLength, -1, qmx::analysisRate);
-    float peak = 0.0f;
-    for (size_t i = 0; i < analysis.left.size(); ++i)
-        peak = std::max ({ peak, std::fabs (analysis.left[i]), std::fabs (analysis.right[i]) });
+    const float peak = testsupport::peakOf (analysis.left, analysis.right);
     uint32_t seed = 0x51de0003u;
     for (size_t i = 0; i < analysis.left.size(); ++i)
     {
         analysis.left[i] *= qmx::sourcePeakLevel / peak;
         analysis.right[i] *= qmx::sourcePeakLevel / peak;
         const float swing = 0.32f * (1.0f + std::sin (2.0f * 3.14159265f * 3.0f * static_cast<float> (i) / 44100.0f));
-        const float side = swing * (static_cast<float> (nextRandom (seed) >> 8) * 0x1p-23f - 1.0f);
+        const float side = swing * (static_cast<float> (xorshift32 (seed) >> 8) * 0x1p-23f - 1.0f);
         analysis.left[i] += side;
         analysis.right[i] -= side;
     }

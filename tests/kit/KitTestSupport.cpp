@@ -1,12 +1,7 @@
 #include "KitTestSupport.h"
 
 #include <gtest/gtest.h>
-
-namespace juce::detail
-{
-// JUCE's own step of its message loop (juce_events); runs one batch of pending messages.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce::detail
+#include "MessagePump.h"
 
 namespace kittest
 {
@@ -15,9 +10,7 @@ void pumpMessages()
     // A few rounds with short pauses let the X server answer (window mapping, focus).
     for (int round = 0; round < 5; ++round)
     {
-        while (juce::detail::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
+        testsupport::pumpMessages();
         juce::Thread::sleep (2);
     }
 }

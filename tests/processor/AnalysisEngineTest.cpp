@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
+#include "Signals.h"
 
 using namespace analysis_test;
 
@@ -87,12 +88,10 @@ struct QuickEngine
     }
 };
 
+// The sine rounded to float before its level is applied, as the files of these tests were written.
 std::vector<float> tone (int n, double rate, float level, double hz = 220.0)
 {
-    std::vector<float> x (static_cast<size_t> (n));
-    for (int i = 0; i < n; ++i)
-        x[static_cast<size_t> (i)] = level * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate));
-    return x;
+    return testsupport::scaled (testsupport::sine (n, hz, 1.0, rate), level);
 }
 
 std::vector<uint8_t> randomBytes (size_t n, uint32_t seed)
@@ -276,10 +275,7 @@ size_t audioStart (const juce::MemoryBlock& bytes, const juce::String& extension
 
 float tailPeak (const std::vector<float>& x, size_t n)
 {
-    float peak = 0.0f;
-    for (size_t i = x.size() - std::min (n, x.size()); i < x.size(); ++i)
-        peak = std::max (peak, std::abs (x[i]));
-    return peak;
+    return testsupport::peakOf (x, x.size() - std::min (n, x.size()));
 }
 } // namespace
 

@@ -4,46 +4,20 @@
 
 #include "engine/synth/SynthVoice.h"
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
-
-namespace juce::detail
-{
-// JUCE's own step of its message loop on this platform (modal loops are off in this build).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+#include "MessagePump.h"
 
 namespace analysis_test
 {
-// Runs every message already queued for the message thread (this test's thread).
-inline void pumpMessages()
-{
-    while (juce::detail::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
-
-// Pumps messages until done() holds or the time is up; returns done().
-inline bool pumpUntil (const std::function<bool()>& done, double seconds = 60.0)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
-    while (! done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        pumpMessages();
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-    return true;
-}
+// The message thread is this test's thread.
+using testsupport::pumpMessages;
+using testsupport::pumpUntil;
 
 inline juce::File scratchFolder()
 {

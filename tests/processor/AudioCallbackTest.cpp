@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 #include <vector>
+#include "ParameterSetters.h"
 #include "ProcessorProbe.h"
 
 namespace
@@ -30,12 +31,7 @@ std::unique_ptr<TessarinProcessor> makeProcessor (double rate = deviceRate, int 
     return p;
 }
 
-void setValue (TessarinProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.findParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
+using testsupport::setValue;
 
 // Runs one block of n samples and returns its left channel.
 std::vector<float> process (TessarinProcessor& p, int n, const std::vector<Event>& events = {})

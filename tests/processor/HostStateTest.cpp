@@ -6,12 +6,9 @@
 #include <cmath>
 #include <thread>
 #include <gtest/gtest.h>
+#include "MessagePump.h"
+#include "ParameterSetters.h"
 #include "ProcessorProbe.h"
-
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 using namespace persistence_test;
 
@@ -23,15 +20,8 @@ void restore (TessarinProcessor& p, const juce::MemoryBlock& block)
     p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 }
 
-void setNormalised (TessarinProcessor& p, const char* id, float v)
-{
-    p.findParameter (id)->setValueNotifyingHost (v);
-}
-
-float normalised (TessarinProcessor& p, const char* id)
-{
-    return p.findParameter (id)->getValue();
-}
+using testsupport::normalised;
+using testsupport::setNormalised;
 
 // A processor with something in every part of the state.
 void makeRich (TessarinProcessor& p)

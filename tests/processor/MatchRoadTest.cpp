@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include "Signals.h"
 
 using namespace analysis_test;
 
@@ -24,13 +25,7 @@ struct Played
     std::vector<float> left, right;
     bool finite = true;
 
-    double rms (size_t from, size_t to) const
-    {
-        double sum = 0.0;
-        for (size_t i = from; i < to; ++i)
-            sum += 0.5 * (static_cast<double> (left[i]) * left[i] + static_cast<double> (right[i]) * right[i]);
-        return std::sqrt (sum / static_cast<double> (to - from));
-    }
+    double rms (size_t from, size_t to) const { return testsupport::stereoRms (left, right, from, to); }
 };
 
 // Runs the audio callback for at least the given number of samples, without MIDI.

@@ -3,23 +3,13 @@
 #include "PersistenceHelpers.h"
 
 #include <gtest/gtest.h>
+#include "ParameterSetters.h"
 #include "ProcessorProbe.h"
 
 using namespace persistence_test;
 
-namespace
-{
-void setNormalised (TessarinProcessor& p, const char* id, float v)
-{
-    p.findParameter (id)->setValueNotifyingHost (v);
-}
-
-float normalised (TessarinProcessor& p, const char* id)
-{
-    return p.findParameter (id)->getValue();
-}
-
-} // namespace
+using testsupport::normalised;
+using testsupport::setNormalised;
 
 TEST (PatchFile, SavedFileLoadsIntoAFreshProcessor)
 {

@@ -10,16 +10,12 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include "ParameterSetters.h"
 #include "ProcessorProbe.h"
 
 namespace
 {
-void setValue (TessarinProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.findParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
+using testsupport::setValue;
 
 float valueOf (TessarinProcessor& p, const char* id)
 {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 #include <vector>
+#include "Signals.h"
 
 namespace
 {
@@ -165,10 +166,7 @@ TEST (RebuildPreview, RendersTheAuditionNote)
     std::vector<float> left (RebuildPreview::renderLength), right (RebuildPreview::renderLength);
     qmx::SynthVoice voice;
     voice.render (patch, 57, left.data(), right.data(), RebuildPreview::renderLength, 44100, 44100.0);
-    double sum = 0.0;
-    for (size_t i = 0; i < left.size(); ++i)
-        sum += 0.5 * (static_cast<double> (left[i]) * left[i] + static_cast<double> (right[i]) * right[i]);
-    const double fullVelocity = std::sqrt (sum / static_cast<double> (left.size()));
+    const double fullVelocity = testsupport::stereoRms (left, right);
     EXPECT_NEAR (plain.rms / fullVelocity, std::pow (RebuildPreview::auditionVelocity, 1.4), 1e-4);
 
     // The velocity route of a dressing deepens the filter envelope by 0.18 x (2 x 0.9 - 1).

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <vector>
+#include "Signals.h"
 
 using namespace qmx;
 
@@ -24,24 +25,16 @@ ModelInputs spoiltInputs()
     return in;
 }
 
-std::vector<float> sine (double hz, float amplitude, int32_t count)
-{
-    std::vector<float> x (size_t (count), 0.0f);
-    for (int32_t i = 0; i < count; ++i)
-        x[size_t (i)] = amplitude * float (std::sin (2.0 * M_PI * hz * i / 44100.0));
-    return x;
-}
+using testsupport::scaled;
+using testsupport::sine;
 
+// Noise in [-0.5, 0.5) computed in float: it differs from the shared noise (computed in double) in
+// the last bits, and these tests keep the inputs they were written with.
 std::vector<float> noise (uint32_t seed, int32_t count)
 {
     std::vector<float> x (static_cast<size_t> (count));
     for (auto& v : x)
-    {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        v = float (seed) / 4294967296.0f - 0.5f;
-    }
+        v = float (testsupport::xorshift32 (seed)) / 4294967296.0f - 0.5f;
     return x;
 }
 
@@ -55,7 +48,7 @@ MelAnalyser& analyser()
 TEST (ModelInputs, SilenceAndCancellingChannelsGiveAnEmptyPictureAndNoPitch)
 {
     const std::vector<float> zero (windowLength, 0.0f);
-    const std::vector<float> tone = sine (440.0, 0.5f, windowLength);
+    const std::vector<float> tone = scaled (sine (windowLength, 440.0), 0.5f);
     std::vector<float> inverted (tone);
     for (auto& v : inverted)
         v = -v;
@@ -85,7 +78,7 @@ TEST (ModelInputs, SilenceAndCancellingChannelsGiveAnEmptyPictureAndNoPitch)
 
 TEST (ModelInputs, PictureIsThatOfTheMonoMix)
 {
-    const std::vector<float> left = sine (330.0, 0.6f, windowLength);
+    const std::vector<float> left = scaled (sine (windowLength, 330.0), 0.6f);
     const std::vector<float> right = noise (7, windowLength);
     ModelInputs in = spoiltInputs();
     computeModelInputs (analyser(), left.data(), right.data(), windowLength, in);
@@ -125,7 +118,7 @@ TEST (ModelInputs, FrameLevelsSpanEightyDecibelsOverTheSamplesPresent)
 
 TEST (ModelInputs, PitchGivesNoteConditionAndWeakFlag)
 {
-    const std::vector<float> a4 = sine (440.0, 0.5f, windowLength);
+    const std::vector<float> a4 = scaled (sine (windowLength, 440.0), 0.5f);
     ModelInputs in = spoiltInputs();
     computeModelInputs (analyser(), a4.data(), a4.data(), windowLength, in);
     EXPECT_NEAR (in.f0Hz, 440.0f, 1.0f);

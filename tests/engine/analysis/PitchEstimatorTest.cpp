@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "Signals.h"
 
 using namespace qmx;
 
@@ -135,15 +136,7 @@ TEST (PitchEstimation, TooShortSilentOrUnpitched)
     EXPECT_EQ (estimatePitch (silence.data(), 20000, sr, confidence), 0.0f);
     EXPECT_EQ (confidence, 0.0f);
 
-    std::vector<float> noise (20000);
-    uint32_t s = 1;
-    for (auto& v : noise)
-    {
-        s ^= s << 13;
-        s ^= s >> 17;
-        s ^= s << 5;
-        v = (float) ((double) s / 4294967296.0 - 0.5);
-    }
+    const auto noise = testsupport::noise (20000, 1, 0.5);
     estimatePitch (noise.data(), 20000, sr, confidence);
     EXPECT_LT (confidence, 0.35f); // too unsure for the second-note search to trust
 }

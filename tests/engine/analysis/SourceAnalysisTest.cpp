@@ -8,6 +8,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
+#include "Signals.h"
 
 using namespace qmx;
 
@@ -32,15 +33,7 @@ void addNote (std::vector<float>& x, double hz, int start, int length, double le
     }
 }
 
-float peakOf (const std::vector<float>& a, const std::vector<float>& b)
-{
-    float p = 0.0f;
-    for (float v : a)
-        p = std::max (p, std::abs (v));
-    for (float v : b)
-        p = std::max (p, std::abs (v));
-    return p;
-}
+using testsupport::peakOf;
 
 SourceAnalysis analyseMono (const std::vector<float>& x)
 {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "Signals.h"
 
 namespace
 {
@@ -38,10 +39,7 @@ struct Noise
     uint32_t state = 0x12345678u;
     float next()
     {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return (float) ((double) state / 2147483648.0 - 1.0);
+        return (float) ((double) testsupport::xorshift32 (state) / 2147483648.0 - 1.0);
     }
 };
 

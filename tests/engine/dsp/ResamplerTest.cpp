@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <vector>
+#include "Signals.h"
 
 using namespace qmx;
 
@@ -42,26 +43,8 @@ std::vector<float> resampleByFormula (const std::vector<float>& in, double inRat
     return out;
 }
 
-std::vector<float> noise (size_t n, uint32_t seed)
-{
-    std::vector<float> x (n);
-    for (auto& v : x)
-    {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        v = (float) ((double) seed / 4294967296.0 * 2.0 - 1.0);
-    }
-    return x;
-}
-
-std::vector<float> sine (size_t n, double hz, double rate, double amplitude = 1.0)
-{
-    std::vector<float> x (n);
-    for (size_t i = 0; i < n; ++i)
-        x[i] = (float) (amplitude * std::sin (2.0 * M_PI * hz * (double) i / rate));
-    return x;
-}
+using testsupport::noise;
+using testsupport::sine;
 } // namespace
 
 TEST (Resampler, BesselSeries)
@@ -175,7 +158,7 @@ TEST (Resampler, PassBandKeepsAmplitudeAndPhaseStopBandIsRemoved)
 
     // A tone above the new Nyquist frequency does not fold back into the output.
     std::vector<float> out;
-    resample (sine (8000, 23000.0, 48000.0), 48000.0, out, 44100.0);
+    resample (sine (8000, 23000.0, 1.0, 48000.0), 48000.0, out, 44100.0);
     float loudest = 0.0f;
     for (size_t i = 100; i + 100 < out.size(); ++i)
         loudest = std::max (loudest, std::abs (out[i]));

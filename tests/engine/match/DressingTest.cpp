@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <vector>
+#include "Signals.h"
 
 using namespace qmx;
 
@@ -65,10 +66,7 @@ Stereo dryRender (const Patch& patch, int releaseAt)
     SynthVoice voice;
     voice.prepare (44100.0);
     voice.render (patch, testNote, out.left.data(), out.right.data(), windowLength, releaseAt, 44100.0);
-    float peak = 0.0f;
-    for (int i = 0; i < windowLength; ++i)
-        peak = std::max ({ peak, std::fabs (out.left[(size_t) i]), std::fabs (out.right[(size_t) i]) });
-    const float gain = 0.891251f / peak;
+    const float gain = 0.891251f / testsupport::peakOf (out.left, out.right);
     for (int i = 0; i < windowLength; ++i)
     {
         out.left[(size_t) i] *= gain;
@@ -100,10 +98,7 @@ struct Noise
     uint32_t state = 0x2545f491u;
     float next()
     {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return (float) ((double) (int32_t) state * 0x1p-31);
+        return (float) ((double) (int32_t) testsupport::xorshift32 (state) * 0x1p-31);
     }
 };
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 #include <vector>
+#include "Signals.h"
 
 namespace
 {
@@ -21,23 +22,15 @@ std::vector<float> richSignal (int count, float level = 0.5f, double decay = 1.5
     uint32_t state = 0x1234567u;
     for (int i = 0; i < count; ++i)
     {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
         const double t = i / 44100.0;
-        const double noise = (double) (int32_t) state * 0x1p-31;
+        const double noise = (double) (int32_t) testsupport::xorshift32 (state) * 0x1p-31;
         const double tone = std::sin (2.0 * M_PI * 220.0 * t) + 0.5 * std::sin (2.0 * M_PI * 1330.0 * t);
         x[(size_t) i] = (float) (level * std::exp (-decay * t) * (0.7 * tone + 0.3 * noise));
     }
     return x;
 }
 
-std::vector<float> scaled (std::vector<float> x, float gain)
-{
-    for (auto& v : x)
-        v *= gain;
-    return x;
-}
+using testsupport::scaled;
 
 TEST (MatchLoss, IdenticalCandidateScoresExactlyZero)
 {
@@ -163,10 +156,7 @@ TEST (SpectralDistance, SilentAndBrokenCandidatesScoreOneMillion)
         EXPECT_EQ (qmx::spectralDistance (reference.data(), reference.data(), reference.data(), left.data(), length), 1000000.0f);
     }
 
-    float peak = 0.0f;
-    for (float v : reference)
-        peak = std::max (peak, std::fabs (v));
-    const auto copy = scaled (reference, 0.891251f / peak);
+    const auto copy = scaled (reference, 0.891251f / testsupport::peakOf (reference));
     EXPECT_EQ (qmx::spectralDistance (copy.data(), copy.data(), reference.data(), reference.data(), length), 0.0f);
     EXPECT_GT (qmx::spectralDistance (copy.data(), copy.data(), reference.data(), silent.data(), length), 0.0f);
 }

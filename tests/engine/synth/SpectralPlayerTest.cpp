@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <vector>
+#include "Signals.h"
 
 namespace
 {
@@ -97,13 +98,7 @@ double dominantHz (const std::vector<float>& x, int start, double rate)
     return (double) peak * rate / n;
 }
 
-float peakLevel (const std::vector<float>& x, int from, int to)
-{
-    float peak = 0.0f;
-    for (int i = from; i < to; ++i)
-        peak = std::max (peak, std::abs (x[(size_t) i]));
-    return peak;
-}
+using testsupport::peakOf;
 
 std::shared_ptr<const SpectralProgram> build (const Stereo& s, int root)
 {
@@ -277,11 +272,11 @@ TEST (SpectralPlayer, PartialsAboveTheAliasLimitFadeOut)
     ASSERT_NE (program, nullptr);
     SpectralPlayer player;
     player.start (program.get(), 44100.0, 60);
-    EXPECT_GT (peakLevel (play (player, 15000).left, 5000, 15000), 0.4f);
+    EXPECT_GT (peakOf (play (player, 15000).left, 5000, 15000), 0.4f);
     // One octave up it would sound at 30 kHz, beyond 0.49 of the rate; only the faint side-lobe
     // partials of the analysis that land below the limit remain.
     player.start (program.get(), 44100.0, 72);
-    EXPECT_LT (peakLevel (play (player, 15000).left, 0, 15000), 1e-3f);
+    EXPECT_LT (peakOf (play (player, 15000).left, 0, 15000), 1e-3f);
 }
 
 TEST (SpectralPlayer, ReleaseFadesLinearlyAndStops)
@@ -344,5 +339,5 @@ TEST (SpectralPlayer, RendersWithoutAllocating)
     player.release (0.0f);
     EXPECT_EQ (counter.allocations(), 0);
     EXPECT_EQ (counter.deallocations(), 0);
-    EXPECT_GT (peakLevel (left, 5000, 15000), 0.1f);
+    EXPECT_GT (peakOf (left, 5000, 15000), 0.1f);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <vector>
+#include "Signals.h"
 
 namespace
 {
@@ -21,13 +22,7 @@ SpectralProgram silentProgram (int length)
     return p;
 }
 
-std::vector<float> sine (int length, double hz, double amplitude, double phase = 0.0)
-{
-    std::vector<float> x ((size_t) length);
-    for (int i = 0; i < length; ++i)
-        x[(size_t) i] = (float) (amplitude * std::sin (2.0 * M_PI * hz * i / 44100.0 + phase));
-    return x;
-}
+using testsupport::sine;
 
 bool sameFrames (const SpectralProgram& a, const SpectralProgram& b)
 {
@@ -151,7 +146,7 @@ TEST (SpectralProgram, SteadySineBecomesTrackZeroAtItsFrequencyAndAmplitude)
 {
     const int length = 44100;
     const auto left = sine (length, 1000.0, 0.5);
-    const auto right = sine (length, 1000.0, 0.5, 0.25 * 2.0 * M_PI);
+    const auto right = sine (length, 1000.0, 0.5, 44100.0, 0.25 * 2.0 * M_PI);
     const auto p = qmx::buildSpectralProgram (left.data(), right.data(), length, 69, {});
     ASSERT_NE (p, nullptr);
     ASSERT_EQ (p->frames.size(), (size_t) SpectralProgram::frameCountFor (length));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
+#include "Signals.h"
 
 using namespace qmx;
 
@@ -34,13 +35,7 @@ Stereo renderNote (SynthVoice& voice, const Patch& patch, int note, int count, i
     return out;
 }
 
-float peakOf (const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX)
-{
-    float peak = 0.0f;
-    for (size_t i = from; i < std::min (to, x.size()); ++i)
-        peak = std::max (peak, std::fabs (x[i]));
-    return peak;
-}
+using testsupport::peakOf;
 
 void setValue (Patch& p, int index, float value)
 {
@@ -284,13 +279,7 @@ TEST (SynthVoice, PitchEnvelopeDepthInSemitones)
 TEST (SynthVoice, RandomPatchesRenderFiniteBoundedAudio)
 {
     uint32_t rng = 0x1234567u;
-    auto next = [&rng]
-    {
-        rng ^= rng << 13;
-        rng ^= rng >> 17;
-        rng ^= rng << 5;
-        return rng;
-    };
+    auto next = [&rng] { return testsupport::xorshift32 (rng); };
     auto voice = std::make_unique<SynthVoice>();
     float loudest = 0.0f;
     for (int i = 0; i < 320; ++i)

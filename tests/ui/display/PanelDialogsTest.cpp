@@ -1,11 +1,11 @@
 #include "ui/panel/Panel.h"
 #include "ui/menus/FontNotice.h"
-#include "../PumpMessages.h"
+#include "MessagePump.h"
 
 #include <gtest/gtest.h>
 
 using namespace sv::ui;
-using sv::ui::testing::pump;
+using testsupport::pump;
 
 namespace
 {

@@ -1,10 +1,9 @@
 // Snapshots of the instrument's window: a processor with a restored state holding a matched sample,
 // its editor, a few timer ticks, then the editor painted into images by the software renderer, as
-// its window paints itself; then every page at 75 % and 150 %, and a second editor in the middle of
-// a match. Run on a virtual display, as the window would be. The PNGs stay in the build tree for a
-// person to look at; the checks below read exact colours at the centres of opaque shapes, compare
-// pages and read colours over regions.
-// Usage: ui_snapshots <sample.wav> <output folder>
+// its window paints itself; then every page at 75 % and 150 %, a second editor in the middle of a
+// match and a third with no sample. Run on a virtual display, as the window would be. The PNGs stay
+// in the build tree (snapshots/) for a person to look at; the tests below read exact colours at the
+// centres of opaque shapes, compare pages and read colours over regions.
 
 #include "ui/TessarinEditor.h"
 #include "ui/layout/Rects.h"
@@ -14,21 +13,28 @@
 #include "ui/panel/ControlRules.h"
 
 #include "BinaryData.h"
-#include "../PumpMessages.h"
+#include "MessagePump.h"
 
 #include <cstdio>
+#include <memory>
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-using sv::ui::testing::pump;
+using testsupport::pump;
 
 namespace
 {
-int failures = 0;
+const juce::File sampleFile { SYLVERN_TEST_DATA "/notes/piano_c4.wav" };
+const juce::File snapshotFolder { SYLVERN_BUILD_DIR "/snapshots" };
 
+// A failure names what was measured; a pass prints it too, for the person reading the log.
 void check (bool ok, const juce::String& what)
 {
-    std::printf ("%s  %s\n", ok ? "ok  " : "FAIL", what.toRawUTF8());
-    failures += ok ? 0 : 1;
+    if (ok)
+        std::printf ("ok    %s\n", what.toRawUTF8());
+    else
+        ADD_FAILURE() << what;
+    std::fflush (stdout);
 }
 
 juce::Image snapshot (TessarinEditor& editor)
@@ -66,7 +72,8 @@ int differencesOutside (const juce::Image& a, const juce::Image& b, const juce::
 }
 
 // A state block with a matched sample: a fast match of the sample, saved as a host would save it.
-juce::MemoryBlock matchedState (TessarinProcessor& source, const juce::File& sample)
+// The engine's status at the end is left in status.
+juce::MemoryBlock matchedState (TessarinProcessor& source, const juce::File& sample, AnalysisStatus& status)
 {
     source.setMatchBudget (300);
     source.startMatch (sample.getFullPathName());
@@ -74,8 +81,7 @@ juce::MemoryBlock matchedState (TessarinProcessor& source, const juce::File& sam
     while (juce::Time::getMillisecondCounter() < deadline && source.getAnalysisEngine().getStatus().stage != 4)
         pump (50);
     pump (100);
-    const auto status = source.getAnalysisEngine().getStatus();
-    check (status.stage == 4, "the sample was matched: " + status.text);
+    status = source.getAnalysisEngine().getStatus();
     juce::MemoryBlock state;
     source.getStateInformation (state);
     return state;
@@ -363,182 +369,252 @@ void snapshotPages (TessarinEditor& editor, sv::ui::Panel& panel, int scale, con
 }
 } // namespace
 
-int main (int argc, char** argv)
+// One window over a processor restored from a state with a matched sample. The tests run in order
+// on it, as a person looks the window over (the held key, the other pages, the trace, the cutoff at
+// its top, the scales), so each picture shows the window as the steps before it left it.
+class RestoredMatch : public ::testing::Test
 {
-    if (argc < 3)
+protected:
+    static void SetUpTestSuite()
     {
-        std::printf ("usage: ui_snapshots <sample.wav> <output folder>\n");
-        return 2;
-    }
-    std::setvbuf (stdout, nullptr, _IONBF, 0);
-    juce::ScopedJuceInitialiser_GUI gui;
-    const juce::File sample { juce::String (argv[1]) }, folder { juce::String (argv[2]) };
-    folder.createDirectory();
-
-    TessarinProcessor source;
-    const auto state = matchedState (source, sample);
-    TessarinProcessor processor;
-    processor.setStateInformation (state.getData(), (int) state.getSize());
-    processor.getStateTree().setProperty ("uiScale", 100, nullptr);
-    {
-        TessarinEditor editor (processor);
-        editor.setVisible (true);
+        snapshotFolder.createDirectory();
+        source = std::make_unique<TessarinProcessor>();
+        const auto state = matchedState (*source, sampleFile, matchStatus);
+        processor = std::make_unique<TessarinProcessor>();
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        processor->getStateTree().setProperty ("uiScale", 100, nullptr);
+        editor = std::make_unique<TessarinEditor> (*processor);
+        editor->setVisible (true);
         pump (300);
-        auto& panel = editor.getPanel();
-        check (editor.getWidth() == 1597 && editor.getHeight() == 1103, "the window is 1597 x 1103 at 100 %");
-
-        const auto synth = snapshot (editor);
-        save (synth, folder.getChildFile ("synth.png"));
-
-        // The rose marker of the sample's note on the on-screen keyboard.
-        const int note = processor.getMidiNote();
-        check (note == 60, "the sample's note is C4: " + juce::String (note));
-        expectColour (synth, { 658.7f + 18.1f / 2, 955.0f + 10.0f }, 0xffd0668d, "current-note rose core");
-
-        // Envelope handles of the restored patch.
-        for (const auto& c : panel.controls)
-        {
-            if (c.kind != sv::ui::Control::Envelope)
-                continue;
-            const auto ids = sv::ui::envelopeParameterIds (c.index == 1);
-            float v[4];
-            for (int i = 0; i < 4; ++i)
-                v[i] = processor.findParameter (ids[(size_t) i])->getValue();
-            const float x0 = c.bounds.getX() + 8, w = c.bounds.getWidth() - 16, top = c.bounds.getY() + 12, bottom = c.bounds.getBottom() - 8;
-            const juce::Point<float> p0 { x0 + 0.16f * w * v[0], top };
-            const juce::Point<float> p1 { p0.x + 0.34f * w * v[1], bottom - (bottom - top) * v[2] };
-            const juce::Point<float> p2 { x0 + w - 0.26f * w * v[3], p1.y };
-            for (const auto& p : { p0, p1, p2 })
-                expectColour (synth, p, 0xffabfad8, "envelope handle core " + juce::String (c.index));
-        }
-
-        // A key held on the on-screen keyboard: its pressed image and the jade marker.
-        const int held = 64;
-        panel.startKeyboardNote (held);
-        const auto pressed = snapshot (editor);
-        save (pressed, folder.getChildFile ("synth_key_held.png"));
-        const auto& row = sv::ui::layout::keyImages[(size_t) (held - 12)];
-        const auto keyRect = juce::Rectangle<float> (row.rect);
-        const auto white = sv::ui::layout::keyboardKeys[30];
-        expectColour (pressed, { white.x + 2 + (white.w - 4) / 2, white.y + white.h - 9 + 1.5f }, 0xff9bf9d1, "held key jade core");
-        {
-            juce::Image alone (juce::Image::ARGB, pressed.getWidth(), pressed.getHeight(), true);
-            juce::Graphics g (alone);
-            int size = 0;
-            const auto* data = BinaryData::getNamedResource (row.name, size);
-            g.drawImage (juce::ImageCache::getFromMemory (data, size), keyRect);
-            const juce::Point<int> probe ((int) keyRect.getCentreX(), (int) (keyRect.getY() + keyRect.getHeight() * 0.35f));
-            check (pressed.getPixelAt (probe.x, probe.y) == alone.getPixelAt (probe.x, probe.y)
-                       && pressed.getPixelAt (probe.x, probe.y) != synth.getPixelAt (probe.x, probe.y),
-                   "held key shows its pressed image at " + probe.toString());
-        }
-        panel.stopKeyboardNote();
-
-        // Other pages change only the page area, the page keys and the footer.
-        juce::RectangleList<int> allowed;
-        allowed.add (juce::Rectangle<float> (sv::ui::layout::layerRects[(size_t) sv::ui::layout::Layer::rowMod]).getSmallestIntegerContainer());
-        allowed.add (juce::Rectangle<float> (sv::ui::layout::layerRects[(size_t) sv::ui::layout::Layer::rowFx]).getSmallestIntegerContainer());
-        allowed.add (sv::ui::layout::rect (sv::ui::layout::pageArea).getSmallestIntegerContainer());
-        allowed.add (sv::ui::layout::rect (sv::ui::layout::hintBar).getSmallestIntegerContainer());
-        for (int i = 0; i < 3; ++i)
-            allowed.add (panel.controls[(size_t) i].repaintArea.getSmallestIntegerContainer());
-        const auto base = snapshot (editor);
-        for (const int page : { 1, 2 })
-        {
-            panel.controls[(size_t) page].onClick();
-            const auto shot = snapshot (editor);
-            save (shot, folder.getChildFile (page == 1 ? "mod.png" : "fx.png"));
-            const int outside = differencesOutside (base, shot, allowed);
-            check (outside == 0, juce::String (page == 1 ? "MOD" : "FX") + " changes only the page area, page keys and footer ("
-                                     + juce::String (outside) + " pixels outside)");
-        }
-        panel.controls[0].onClick();
-
-        // The trace with the sample restored with the state; a build that restores no sample matches
-        // it here, quickly.
-        std::vector<float> mel;
-        if (! processor.getAnalysisEngine().copySourceMel (mel))
-        {
-            std::printf ("note  no sample picture was restored: the trace's sample is matched here\n");
-            processor.setMatchBudget (300);
-            processor.getAnalysisEngine().start (sample.getFullPathName());
-            const auto deadline = juce::Time::getMillisecondCounter() + 60000;
-            while (juce::Time::getMillisecondCounter() < deadline && processor.getAnalysisEngine().getStatus().stage != 4)
-                pump (50);
-            processor.getAnalysisEngine().copySourceMel (mel);
-        }
-        check (mel.size() == (size_t) qmx::melPictureSize, "the engine holds the sample's picture");
-        if (mel.size() == (size_t) qmx::melPictureSize)
-        {
-            // The rebuild drawn over it, as the panel's refresh asks for it.
-            const int published = processor.getRebuildPreview().melGeneration.load();
-            processor.getRebuildPreview().request (processor.getPatch(), processor.getMidiNote(), nullptr);
-            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-            while (juce::Time::getMillisecondCounter() < deadline && processor.getRebuildPreview().melGeneration.load() == published)
-                pump (20);
-
-            const auto traced = snapshot (editor);
-            save (traced, folder.getChildFile ("trace.png"));
-            checkSampleTrace (traced, mel);
-        }
-
-        // The cutoff at its top, 20 kHz: the cutoff label rides in the strip above the field.
-        panel.setParameterNormalised ("filter_cutoff", 1.0f);
-        {
-            const auto shot = snapshot (editor);
-            save (shot, folder.getChildFile ("trace_cutoff_top.png"));
-            check (! panel.isSpectralActive(), "editing the cutoff selected the parametric sound");
-            checkCutoffLabel (shot, sv::ui::Trace::hzToY (20000.0f, sv::ui::Trace::field));
-        }
-
-        // The window as most people first see it, and at its largest.
-        for (int scale : { 75, 150 })
-            snapshotPages (editor, panel, scale, folder);
+        synth = snapshot (*editor);
+        save (synth, snapshotFolder.getChildFile ("synth.png"));
     }
+
+    static void TearDownTestSuite()
     {
-        // A match under way, of a note that is loudest at its end.
-        TessarinProcessor live;
-        live.getStateTree().setProperty ("uiScale", 100, nullptr);
-        TessarinEditor editor (live);
-        editor.setVisible (true);
+        editor.reset();
+        processor.reset();
+        source.reset();
+    }
+
+    static inline std::unique_ptr<TessarinProcessor> source, processor;
+    static inline std::unique_ptr<TessarinEditor> editor;
+    static inline AnalysisStatus matchStatus;
+    static inline juce::Image synth; // the synth page as first shown
+};
+
+TEST_F (RestoredMatch, TheSampleWasMatched)
+{
+    check (matchStatus.stage == 4, "the sample was matched: " + matchStatus.text);
+}
+
+TEST_F (RestoredMatch, WindowIsItsDesignSizeAt100Percent)
+{
+    check (editor->getWidth() == 1597 && editor->getHeight() == 1103, "the window is 1597 x 1103 at 100 %");
+}
+
+// The rose marker of the sample's note on the on-screen keyboard.
+TEST_F (RestoredMatch, KeyboardMarksTheSamplesNote)
+{
+    const int note = processor->getMidiNote();
+    check (note == 60, "the sample's note is C4: " + juce::String (note));
+    expectColour (synth, { 658.7f + 18.1f / 2, 955.0f + 10.0f }, 0xffd0668d, "current-note rose core");
+}
+
+// Envelope handles of the restored patch.
+TEST_F (RestoredMatch, EnvelopeHandlesSitAtTheRestoredValues)
+{
+    for (const auto& c : editor->getPanel().controls)
+    {
+        if (c.kind != sv::ui::Control::Envelope)
+            continue;
+        const auto ids = sv::ui::envelopeParameterIds (c.index == 1);
+        float v[4];
+        for (int i = 0; i < 4; ++i)
+            v[i] = processor->findParameter (ids[(size_t) i])->getValue();
+        const float x0 = c.bounds.getX() + 8, w = c.bounds.getWidth() - 16, top = c.bounds.getY() + 12, bottom = c.bounds.getBottom() - 8;
+        const juce::Point<float> p0 { x0 + 0.16f * w * v[0], top };
+        const juce::Point<float> p1 { p0.x + 0.34f * w * v[1], bottom - (bottom - top) * v[2] };
+        const juce::Point<float> p2 { x0 + w - 0.26f * w * v[3], p1.y };
+        for (const auto& p : { p0, p1, p2 })
+            expectColour (synth, p, 0xffabfad8, "envelope handle core " + juce::String (c.index));
+    }
+}
+
+// A key held on the on-screen keyboard: its pressed image and the jade marker.
+TEST_F (RestoredMatch, HeldKeyShowsItsPressedImageAndMarker)
+{
+    auto& panel = editor->getPanel();
+    const int held = 64;
+    panel.startKeyboardNote (held);
+    const auto pressed = snapshot (*editor);
+    save (pressed, snapshotFolder.getChildFile ("synth_key_held.png"));
+    const auto& row = sv::ui::layout::keyImages[(size_t) (held - 12)];
+    const auto keyRect = juce::Rectangle<float> (row.rect);
+    const auto white = sv::ui::layout::keyboardKeys[30];
+    expectColour (pressed, { white.x + 2 + (white.w - 4) / 2, white.y + white.h - 9 + 1.5f }, 0xff9bf9d1, "held key jade core");
+    {
+        juce::Image alone (juce::Image::ARGB, pressed.getWidth(), pressed.getHeight(), true);
+        juce::Graphics g (alone);
+        int size = 0;
+        const auto* data = BinaryData::getNamedResource (row.name, size);
+        g.drawImage (juce::ImageCache::getFromMemory (data, size), keyRect);
+        const juce::Point<int> probe ((int) keyRect.getCentreX(), (int) (keyRect.getY() + keyRect.getHeight() * 0.35f));
+        check (pressed.getPixelAt (probe.x, probe.y) == alone.getPixelAt (probe.x, probe.y)
+                   && pressed.getPixelAt (probe.x, probe.y) != synth.getPixelAt (probe.x, probe.y),
+               "held key shows its pressed image at " + probe.toString());
+    }
+    panel.stopKeyboardNote();
+}
+
+// Other pages change only the page area, the page keys and the footer.
+TEST_F (RestoredMatch, OtherPagesChangeOnlyThePageAreaKeysAndFooter)
+{
+    auto& panel = editor->getPanel();
+    juce::RectangleList<int> allowed;
+    allowed.add (juce::Rectangle<float> (sv::ui::layout::layerRects[(size_t) sv::ui::layout::Layer::rowMod]).getSmallestIntegerContainer());
+    allowed.add (juce::Rectangle<float> (sv::ui::layout::layerRects[(size_t) sv::ui::layout::Layer::rowFx]).getSmallestIntegerContainer());
+    allowed.add (sv::ui::layout::rect (sv::ui::layout::pageArea).getSmallestIntegerContainer());
+    allowed.add (sv::ui::layout::rect (sv::ui::layout::hintBar).getSmallestIntegerContainer());
+    for (int i = 0; i < 3; ++i)
+        allowed.add (panel.controls[(size_t) i].repaintArea.getSmallestIntegerContainer());
+    const auto base = snapshot (*editor);
+    for (const int page : { 1, 2 })
+    {
+        panel.controls[(size_t) page].onClick();
+        const auto shot = snapshot (*editor);
+        save (shot, snapshotFolder.getChildFile (page == 1 ? "mod.png" : "fx.png"));
+        const int outside = differencesOutside (base, shot, allowed);
+        check (outside == 0, juce::String (page == 1 ? "MOD" : "FX") + " changes only the page area, page keys and footer ("
+                                 + juce::String (outside) + " pixels outside)");
+    }
+    panel.controls[0].onClick();
+}
+
+// The trace with the sample restored with the state; a build that restores no sample matches it
+// here, quickly. The rebuild is drawn over it, as the panel's refresh asks for it.
+TEST_F (RestoredMatch, TraceShowsTheSampleWhereItHasEnergy)
+{
+    std::vector<float> mel;
+    if (! processor->getAnalysisEngine().copySourceMel (mel))
+    {
+        std::printf ("note  no sample picture was restored: the trace's sample is matched here\n");
+        processor->setMatchBudget (300);
+        processor->getAnalysisEngine().start (sampleFile.getFullPathName());
+        const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+        while (juce::Time::getMillisecondCounter() < deadline && processor->getAnalysisEngine().getStatus().stage != 4)
+            pump (50);
+        processor->getAnalysisEngine().copySourceMel (mel);
+    }
+    check (mel.size() == (size_t) qmx::melPictureSize, "the engine holds the sample's picture");
+    if (mel.size() == (size_t) qmx::melPictureSize)
+    {
+        const int published = processor->getRebuildPreview().melGeneration.load();
+        processor->getRebuildPreview().request (processor->getPatch(), processor->getMidiNote(), nullptr);
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        while (juce::Time::getMillisecondCounter() < deadline && processor->getRebuildPreview().melGeneration.load() == published)
+            pump (20);
+
+        const auto traced = snapshot (*editor);
+        save (traced, snapshotFolder.getChildFile ("trace.png"));
+        checkSampleTrace (traced, mel);
+    }
+}
+
+// The cutoff at its top, 20 kHz: the cutoff label rides in the strip above the field.
+TEST_F (RestoredMatch, CutoffLabelAtTheTopRidesAboveTheField)
+{
+    auto& panel = editor->getPanel();
+    panel.setParameterNormalised ("filter_cutoff", 1.0f);
+    const auto shot = snapshot (*editor);
+    save (shot, snapshotFolder.getChildFile ("trace_cutoff_top.png"));
+    check (! panel.isSpectralActive(), "editing the cutoff selected the parametric sound");
+    checkCutoffLabel (shot, sv::ui::Trace::hzToY (20000.0f, sv::ui::Trace::field));
+}
+
+// The window as most people first see it, and at its largest.
+TEST_F (RestoredMatch, EveryPageAt75Percent)
+{
+    snapshotPages (*editor, editor->getPanel(), 75, snapshotFolder);
+}
+
+TEST_F (RestoredMatch, EveryPageAt150Percent)
+{
+    snapshotPages (*editor, editor->getPanel(), 150, snapshotFolder);
+}
+
+// A match under way, of a note that is loudest at its end: one snapshot taken while the search runs.
+class MatchUnderWay : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        snapshotFolder.createDirectory();
+        live = std::make_unique<TessarinProcessor>();
+        live->getStateTree().setProperty ("uiScale", 100, nullptr);
+        editor = std::make_unique<TessarinEditor> (*live);
+        editor->setVisible (true);
         pump (100);
-        auto& panel = editor.getPanel();
-        live.setMatchBudget (2400);
-        live.startMatch (writeSwellingNote (folder).getFullPathName());
+        auto& panel = editor->getPanel();
+        live->setMatchBudget (2400);
+        live->startMatch (writeSwellingNote (snapshotFolder).getFullPathName());
         const auto deadline = juce::Time::getMillisecondCounter() + 120000;
-        juce::Image shot;
         while (juce::Time::getMillisecondCounter() < deadline)
         {
-            const auto s = live.getAnalysisEngine().getStatus();
+            const auto s = live->getAnalysisEngine().getStatus();
             if (s.stage == 4 || s.stage == 5)
                 break;
             if (s.stage >= 1 && s.progress >= 0.3f && s.progress <= 0.7f)
             {
-                shot = snapshot (editor);
+                shot = snapshot (*editor);
                 if (panel.status.stage >= 1 && panel.status.stage <= 3)
                     break;
             }
             pump (20);
         }
-        check (shot.isValid(), "a snapshot was taken mid-match");
         if (shot.isValid())
-        {
-            save (shot, folder.getChildFile ("synth_mid_match.png"));
-            checkMatchProgress (shot, panel, live.getAnalysisEngine().hasSource());
-            checkSpecimenCaption (shot, panel.peaks);
-        }
-        live.getAnalysisEngine().cancel();
+            save (shot, snapshotFolder.getChildFile ("synth_mid_match.png"));
     }
+
+    static void TearDownTestSuite()
     {
-        TessarinProcessor empty;
-        empty.getStateTree().setProperty ("uiScale", 100, nullptr);
-        TessarinEditor editor (empty);
-        editor.setVisible (true);
-        pump (100);
-        const auto shot = snapshot (editor);
-        save (shot, folder.getChildFile ("trace_empty.png"));
-        checkEmptyTrace (shot);
+        live->getAnalysisEngine().cancel();
+        editor.reset();
+        live.reset();
     }
-    std::printf ("%d failure(s)\n", failures);
-    return failures == 0 ? 0 : 1;
+
+    static inline std::unique_ptr<TessarinProcessor> live;
+    static inline std::unique_ptr<TessarinEditor> editor;
+    static inline juce::Image shot;
+};
+
+TEST_F (MatchUnderWay, ASnapshotIsTakenMidMatch)
+{
+    check (shot.isValid(), "a snapshot was taken mid-match");
+}
+
+TEST_F (MatchUnderWay, ProgressFillStandsOutFromTheLitKey)
+{
+    ASSERT_TRUE (shot.isValid());
+    checkMatchProgress (shot, editor->getPanel(), live->getAnalysisEngine().hasSource());
+}
+
+TEST_F (MatchUnderWay, SpecimenCaptionKeepsClearOfTheWaveform)
+{
+    ASSERT_TRUE (shot.isValid());
+    checkSpecimenCaption (shot, editor->getPanel().peaks);
+}
+
+// A window with no sample.
+TEST (EmptyWindow, TraceAsksForASample)
+{
+    snapshotFolder.createDirectory();
+    TessarinProcessor empty;
+    empty.getStateTree().setProperty ("uiScale", 100, nullptr);
+    TessarinEditor editor (empty);
+    editor.setVisible (true);
+    pump (100);
+    const auto shot = snapshot (editor);
+    save (shot, snapshotFolder.getChildFile ("trace_empty.png"));
+    checkEmptyTrace (shot);
 }

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/juce_events.h>
 
 namespace
 {
 juce::JUCEApplicationBase* noApplication() { return nullptr; }
 } // namespace
 
-// The kit's widgets need JUCE's message manager and a display, as they have in the instrument.
+// The one main of the test programs built on JUCE: the processor, the interface and the kit's
+// widgets need JUCE's message manager (and, on a virtual display, a connection to it), as they have
+// in the instrument.
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);

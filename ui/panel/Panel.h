@@ -36,6 +36,12 @@ public:
     explicit Panel (TessarinProcessor&);
     ~Panel() override;
 
+    // ---- what the editor asks for
+    // The window's scale in percent, which the size keys show lit.
+    void showScale (int percent);
+    // Told the scale a size key asks for; the editor applies it and answers with showScale.
+    void setScaleListener (std::function<void (int percent)> listener);
+
     // ---- shared operations
     void repaintArea (juce::Rectangle<float> designArea);
     void showHint (const juce::String& text);

@@ -15,6 +15,7 @@
 
 #include "BinaryData.h"
 #include "../PumpMessages.h"
+#include "../panel/PanelProbe.h"
 
 #include <cstdio>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -215,10 +216,10 @@ int colourDistance (juce::Colour a, juce::Colour b)
 
 // Mid-match, the progress fill inside the lit SYLVERN key stands out from the key around it: the
 // rows below the label, across the filled span and across the rest of the track, differ clearly.
-void checkMatchProgress (const juce::Image& shot, const sv::ui::Panel& panel, bool lit)
+void checkMatchProgress (const juce::Image& shot, const sv::ui::PanelProbe& panelState, bool lit)
 {
     const auto track = sv::ui::layout::rect (sv::ui::layout::matchProgressTrack);
-    const float filled = juce::jlimit (0.0f, 1.0f, panel.status.progress) * track.getWidth();
+    const float filled = juce::jlimit (0.0f, 1.0f, panelState.status.progress) * track.getWidth();
     check (lit && filled > 30.0f && track.getWidth() - filled > 30.0f, "mid-match: the key is lit and the fill covers part of its track ("
                                                                           + juce::String (filled, 1) + " of " + juce::String (track.getWidth(), 1) + " px)");
     const auto rows = track.withTop (track.getBottom() - 7.0f).withHeight (5.0f);
@@ -326,7 +327,7 @@ void checkLegendHeights (const juce::Image& shot, float scale)
 }
 
 // Every page at a scale: the page area, the page keys and the footer change, nothing else does.
-void snapshotPages (TessarinEditor& editor, sv::ui::Panel& panel, int scale, const juce::File& folder)
+void snapshotPages (TessarinEditor& editor, const sv::ui::PanelProbe& inside, int scale, const juce::File& folder)
 {
     editor.setUiScale (scale);
     pump (100);
@@ -339,13 +340,13 @@ void snapshotPages (TessarinEditor& editor, sv::ui::Panel& panel, int scale, con
     allow (sv::ui::layout::rect (sv::ui::layout::pageArea));
     allow (sv::ui::layout::rect (sv::ui::layout::hintBar));
     for (int i = 0; i < 3; ++i)
-        allow (panel.controls[(size_t) i].repaintArea);
+        allow (inside.controls[(size_t) i].repaintArea);
 
     const char* names[] = { "synth", "mod", "fx" };
     juce::Image synth;
     for (int page = 0; page < 3; ++page)
     {
-        panel.controls[(size_t) page].onClick();
+        inside.controls[(size_t) page].onClick();
         const auto shot = snapshot (editor);
         save (shot, folder.getChildFile (juce::String (names[page]) + "_" + juce::String (scale) + ".png"));
         if (page == 0)
@@ -359,7 +360,7 @@ void snapshotPages (TessarinEditor& editor, sv::ui::Panel& panel, int scale, con
         check (outside == 0, juce::String (names[page]).toUpperCase() + " at " + juce::String (scale) + " % changes only the page area, page keys and footer ("
                                  + juce::String (outside) + " pixels outside)");
     }
-    panel.controls[0].onClick();
+    inside.controls[0].onClick();
 }
 } // namespace
 
@@ -385,6 +386,7 @@ int main (int argc, char** argv)
         editor.setVisible (true);
         pump (300);
         auto& panel = editor.getPanel();
+        const auto inside = probe (panel);
         check (editor.getWidth() == 1597 && editor.getHeight() == 1103, "the window is 1597 x 1103 at 100 %");
 
         const auto synth = snapshot (editor);
@@ -396,7 +398,7 @@ int main (int argc, char** argv)
         expectColour (synth, { 658.7f + 18.1f / 2, 955.0f + 10.0f }, 0xffd0668d, "current-note rose core");
 
         // Envelope handles of the restored patch.
-        for (const auto& c : panel.controls)
+        for (const auto& c : inside.controls)
         {
             if (c.kind != sv::ui::Control::Envelope)
                 continue;
@@ -441,18 +443,18 @@ int main (int argc, char** argv)
         allowed.add (sv::ui::layout::rect (sv::ui::layout::pageArea).getSmallestIntegerContainer());
         allowed.add (sv::ui::layout::rect (sv::ui::layout::hintBar).getSmallestIntegerContainer());
         for (int i = 0; i < 3; ++i)
-            allowed.add (panel.controls[(size_t) i].repaintArea.getSmallestIntegerContainer());
+            allowed.add (inside.controls[(size_t) i].repaintArea.getSmallestIntegerContainer());
         const auto base = snapshot (editor);
         for (const int page : { 1, 2 })
         {
-            panel.controls[(size_t) page].onClick();
+            inside.controls[(size_t) page].onClick();
             const auto shot = snapshot (editor);
             save (shot, folder.getChildFile (page == 1 ? "mod.png" : "fx.png"));
             const int outside = differencesOutside (base, shot, allowed);
             check (outside == 0, juce::String (page == 1 ? "MOD" : "FX") + " changes only the page area, page keys and footer ("
                                      + juce::String (outside) + " pixels outside)");
         }
-        panel.controls[0].onClick();
+        inside.controls[0].onClick();
 
         // The trace with the sample restored with the state; a build that restores no sample matches
         // it here, quickly.
@@ -493,7 +495,7 @@ int main (int argc, char** argv)
 
         // The window as most people first see it, and at its largest.
         for (int scale : { 75, 150 })
-            snapshotPages (editor, panel, scale, folder);
+            snapshotPages (editor, inside, scale, folder);
     }
     {
         // A match under way, of a note that is loudest at its end.
@@ -502,7 +504,7 @@ int main (int argc, char** argv)
         TessarinEditor editor (live);
         editor.setVisible (true);
         pump (100);
-        auto& panel = editor.getPanel();
+        const auto inside = probe (editor.getPanel());
         live.setMatchBudget (2400);
         live.startMatch (writeSwellingNote (folder).getFullPathName());
         const auto deadline = juce::Time::getMillisecondCounter() + 120000;
@@ -515,7 +517,7 @@ int main (int argc, char** argv)
             if (s.stage >= 1 && s.progress >= 0.3f && s.progress <= 0.7f)
             {
                 shot = snapshot (editor);
-                if (panel.status.stage >= 1 && panel.status.stage <= 3)
+                if (inside.status.stage >= 1 && inside.status.stage <= 3)
                     break;
             }
             pump (20);
@@ -524,8 +526,8 @@ int main (int argc, char** argv)
         if (shot.isValid())
         {
             save (shot, folder.getChildFile ("synth_mid_match.png"));
-            checkMatchProgress (shot, panel, live.getAnalysisEngine().hasSource());
-            checkSpecimenCaption (shot, panel.peaks);
+            checkMatchProgress (shot, inside, live.getAnalysisEngine().hasSource());
+            checkSpecimenCaption (shot, inside.peaks);
         }
         live.getAnalysisEngine().cancel();
     }

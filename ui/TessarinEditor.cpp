@@ -22,7 +22,7 @@ TessarinEditor::TessarinEditor (TessarinProcessor& p)
       uiScale (100)
 {
     setLookAndFeel (&lookAndFeel);
-    panel.onScaleChange = [this] (int percent) { setUiScale (percent); };
+    panel.setScaleListener ([this] (int percent) { setUiScale (percent); });
     addAndMakeVisible (panel);
     setUiScale (scaleFromState (processor.getStateTree().getProperty (uiScaleProperty, defaultScale)));
     setWantsKeyboardFocus (false);
@@ -56,10 +56,7 @@ void TessarinEditor::setUiScale (int percent)
     orvanta::context::reapplyOverlayTransforms (panel);
     // Halves round away from zero: 150 % gives 2396 x 1655.
     setSize ((int) std::lround (sv::ui::layout::designWidth * s), (int) std::lround (sv::ui::layout::designHeight * s));
-    panel.uiScale = uiScale;
-    for (const auto& c : panel.controls)
-        if (c.role == sv::ui::ControlRole::sizeKey)
-            panel.repaintArea (c.repaintArea);
+    panel.showScale (uiScale);
     processor.storeUiScale (uiScale);
     repaint();
 }

@@ -1,5 +1,6 @@
 #include "ui/TessarinEditor.h"
 #include "kit/OverlayAttachment.h"
+#include "panel/PanelProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST (Editor, RestoredStateResizesWithinOneTick)
     EXPECT_EQ (editor.getUiScale(), 150);
     EXPECT_EQ (editor.getWidth(), 2396);
     EXPECT_EQ (editor.getHeight(), 1655);
-    EXPECT_EQ (editor.getPanel().uiScale, 150);
+    EXPECT_EQ (probe (editor.getPanel()).uiScale, 150);
 }
 
 TEST (Editor, WindowSizeKeysSetTheScale)
@@ -61,11 +62,11 @@ TEST (Editor, WindowSizeKeysSetTheScale)
     TessarinEditor editor (processor);
     auto& panel = editor.getPanel();
     const int sizeKeys = 7;
-    panel.controls[sizeKeys + 1].onClick();
+    probe (panel).controls[sizeKeys + 1].onClick();
     EXPECT_EQ (editor.getWidth(), 1597);
-    EXPECT_TRUE (panel.controls[sizeKeys + 1].isLit());
-    EXPECT_FALSE (panel.controls[sizeKeys].isLit());
-    panel.controls[sizeKeys + 1].onClick(); // the lit key again: same size, property kept
+    EXPECT_TRUE (probe (panel).controls[sizeKeys + 1].isLit());
+    EXPECT_FALSE (probe (panel).controls[sizeKeys].isLit());
+    probe (panel).controls[sizeKeys + 1].onClick(); // the lit key again: same size, property kept
     EXPECT_EQ (editor.getWidth(), 1597);
     EXPECT_EQ ((int) processor.getStateTree().getProperty (uiScale), 100);
 }

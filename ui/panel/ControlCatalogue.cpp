@@ -21,15 +21,14 @@ namespace
     constexpr float keyTracking = 0.049f, fileKeyTracking = 0.029f, sizeKeyTracking = 0.02f;
     constexpr float pageKeyFont = 18.33f, fileKeyFont = 17.65f, sizeKeyFont = 14.94f;
     constexpr float presetFont = 20.37f, matchFont = 23.09f, matchTracking = 0.039f, tableFont = 20.37f;
+}
 
-    // A row of knobs with their value boxes, one hint each.
-    template <size_t n>
-    void addKnobs (Panel& panel, const std::array<layout::KnobSpot, n>& spots, const char* const (&hints)[n])
-    {
-        for (size_t i = 0; i < n; ++i)
-            panel.addKnob (layout::rect (spots[i].knob), layout::rect (spots[i].value), spots[i].paramId, hints[i], spots[i].big,
-                           spots[i].bipolar);
-    }
+template <size_t n>
+void Panel::addKnobs (const std::array<layout::KnobSpot, n>& spots, const char* const (&hints)[n])
+{
+    for (size_t i = 0; i < n; ++i)
+        addKnob (layout::rect (spots[i].knob), layout::rect (spots[i].value), spots[i].paramId, hints[i], spots[i].big,
+                 spots[i].bipolar);
 }
 
 void Panel::buildControls()
@@ -339,7 +338,7 @@ void Panel::addOscillatorA()
                                        "LEVEL - how much of Osc A reaches the filter.",
                                        "UNISON DETUNE - how far the stacked voices sit apart.",
                                        "UNISON SPREAD - how wide they stand in the stereo field." };
-    addKnobs (*this, oscAKnobs, hints);
+    addKnobs (oscAKnobs, hints);
     static const char* const voiceLabels[] { "1", "3", "5", "7" };
     for (int i = 0; i < 4; ++i)
         addChoiceKey (rect (uniVoiceKeys[(size_t) i]), "oscA_uni_voices", i, voiceLabels[i],
@@ -355,7 +354,7 @@ void Panel::addOscillatorB()
                                        "LEVEL - how much of Osc B reaches the filter.",
                                        "FINE - detune against Osc A, in cents.",
                                        "FM - Osc B modulates the frequency of Osc A." };
-    addKnobs (*this, oscBKnobs, hints);
+    addKnobs (oscBKnobs, hints);
 
     // The interval field between its arrows, which stop at both ends of the list.
     const juce::String coarseHint ("OSC B COARSE - the interval against Osc A, in fixed steps.");
@@ -409,7 +408,7 @@ void Panel::addFilterSection()
                                        "RESONANCE - the peak at the cutoff.",
                                        "DRIVE - saturation into the filter.",
                                        "KEY TRACK - how far the cutoff follows the note." };
-    addKnobs (*this, filterKnobs, hints);
+    addKnobs (filterKnobs, hints);
 }
 
 // The two envelope pictures, their value boxes and the pitch envelope's depth.

@@ -19,6 +19,10 @@
 
 namespace sv::ui
 {
+namespace layout
+{
+    struct KnobSpot;
+}
 
 // true for every parameter that shapes the parametric sound: editing one leaves spectral playback.
 bool isSoundParameter (const juce::String& id);
@@ -36,53 +40,28 @@ public:
     explicit Panel (TessarinProcessor&);
     ~Panel() override;
 
-    // ---- shared operations
-    void repaintArea (juce::Rectangle<float> designArea);
-    void showHint (const juce::String& text);
-    juce::String hintForControl (const Control&) const;
+    // ---- what the editor asks for
+    // One editor tick: polls the processor and the analysis, repaints what changed.
     void updateFromProcessor();
+    // The window's scale in percent, which the size keys show lit.
+    void showScale (int percent);
+    // Told the scale a size key asks for; the editor applies it and answers with showScale.
+    void setScaleListener (std::function<void (int percent)> listener);
 
-    // ---- parameter primitives
+    // ---- parameters as the controls write and show them
     void setParameterNormalised (const juce::String& id, float value);
-    // One write inside a host gesture: its own, or the one already held open on the parameter.
-    void setParameterInGesture (const juce::String& id, float value);
     void setParameterIndex (const juce::String& id, int index);
     int choiceIndex (const juce::String& id) const;
-    float parameterValue (const juce::String& id) const;
-    void switchToParametric();
     bool isSpectralActive() const;
-    // Asks the processor for a note only when the clamped note differs: each request restarts a
-    // running analysis.
-    void setMidiNoteIfChanged (int note);
-
-    // ---- catalogue
-    void buildControls();
-    void addControl (Control c);
-    void addKnob (juce::Rectangle<float> knob, juce::Rectangle<float> valueBox, juce::String paramId,
-                  juce::String hint, bool bigKnob, bool bipolar);
-    void addBar (juce::Rectangle<float> bar, juce::Rectangle<float> valueBox, juce::String paramId,
-                 juce::String hint, bool bipolar);
-    void addImageKey (juce::Rectangle<float> bounds, juce::String label, juce::String hint, int downLayer,
-                      std::function<void()> onClick, ControlRole role = ControlRole::plain);
-    void addChoiceKey (juce::Rectangle<float> bounds, juce::String paramId, int index, juce::String label,
-                       juce::String hint, int downLayer, int latchedLayer, bool labelIndent);
-    juce::String lfoParameterId (const char* suffix) const;
+    juce::String hintForControl (const Control&) const;
 
     // ---- menus and choosers reached from the controls
     void showMainMenu();
-    void showPresetMenu();
-    void showTableMenu (qmx::DParam parameter);
-    void showSourceMenu (int slot);
-    void showDestMenu (int slot);
-    void choosePatchFile (bool save);
     void chooseFile();
-    int modSlotForDest (const juce::String& id) const;
     void showModMenu (const juce::String& id); // right-click on a knob
     static void handleMainMenuResult (juce::WeakReference<Panel>, int result);
 
-    // ---- hit testing and the gestures the controls need
-    int controlAt (juce::Point<float>) const;
-    int keyAt (juce::Point<float>) const;
+    // ---- the on-screen keyboard
     void startKeyboardNote (int note);
     void stopKeyboardNote();
 
@@ -99,7 +78,6 @@ public:
 
     // ---- gestures beyond a click (PanelGestures.cpp)
     std::array<juce::Point<float>, 3> envelopeHandles (const Control&) const;
-    void dragEnvelopeHandle (const Control&, const juce::MouseEvent&);
     // Applies text typed into the value editor; false keeps the editor open, marked as an error.
     bool commitTypedValue (Control, const juce::String& text);
 
@@ -113,6 +91,10 @@ public:
     // existing file starts a match. Shared by the editor's fallback drop handling.
     void dropFiles (const juce::StringArray& files);
 
+private:
+    friend struct PanelProbe; // how the tests see the panel's state and build controls of their own
+
+    // ---- state
     std::function<void (int)> onScaleChange;
     orvanta::context::InlineValueEditor valueEditor;
     juce::StringArray gestureIds; // held open by an envelope handle drag
@@ -151,7 +133,48 @@ public:
     int sourceGeneration = -1;
     AnalysisStatus status;
 
-private:
+    // ---- shared operations
+    void repaintArea (juce::Rectangle<float> designArea);
+    void showHint (const juce::String& text);
+
+    // ---- parameter primitives the controls write through
+    // One write inside a host gesture: its own, or the one already held open on the parameter.
+    void setParameterInGesture (const juce::String& id, float value);
+    float parameterValue (const juce::String& id) const;
+    void switchToParametric();
+    // Asks the processor for a note only when the clamped note differs: each request restarts a
+    // running analysis.
+    void setMidiNoteIfChanged (int note);
+
+    // ---- catalogue
+    void buildControls();
+    void addControl (Control c);
+    void addKnob (juce::Rectangle<float> knob, juce::Rectangle<float> valueBox, juce::String paramId,
+                  juce::String hint, bool bigKnob, bool bipolar);
+    // A row of knobs with their value boxes, one hint each.
+    template <size_t n>
+    void addKnobs (const std::array<layout::KnobSpot, n>& spots, const char* const (&hints)[n]);
+    void addBar (juce::Rectangle<float> bar, juce::Rectangle<float> valueBox, juce::String paramId,
+                 juce::String hint, bool bipolar);
+    void addImageKey (juce::Rectangle<float> bounds, juce::String label, juce::String hint, int downLayer,
+                      std::function<void()> onClick, ControlRole role = ControlRole::plain);
+    void addChoiceKey (juce::Rectangle<float> bounds, juce::String paramId, int index, juce::String label,
+                       juce::String hint, int downLayer, int latchedLayer, bool labelIndent);
+    juce::String lfoParameterId (const char* suffix) const;
+
+    // ---- menus and choosers reached from the controls
+    void showPresetMenu();
+    void showTableMenu (qmx::DParam parameter);
+    void showSourceMenu (int slot);
+    void showDestMenu (int slot);
+    void choosePatchFile (bool save);
+    int modSlotForDest (const juce::String& id) const;
+
+    // ---- hit testing and the gestures the controls need
+    int controlAt (juce::Point<float>) const;
+    int keyAt (juce::Point<float>) const;
+    void dragEnvelopeHandle (const Control&, const juce::MouseEvent&);
+
     // One gesture at a time, owned by the pointer that began it.
     bool gestureActive() const;
     bool fromGesturePointer (const juce::MouseEvent&) const;

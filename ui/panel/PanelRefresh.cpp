@@ -60,6 +60,19 @@ void Panel::repaintArea (juce::Rectangle<float> r)
     repaint (grown.getSmallestIntegerContainer());
 }
 
+void Panel::showScale (int percent)
+{
+    uiScale = percent;
+    for (const auto& c : controls)
+        if (c.role == ControlRole::sizeKey)
+            repaintArea (c.repaintArea);
+}
+
+void Panel::setScaleListener (std::function<void (int percent)> listener)
+{
+    onScaleChange = std::move (listener);
+}
+
 void Panel::showHint (const juce::String& text)
 {
     const auto& t = text.isEmpty() ? statusText : text;

@@ -1,6 +1,7 @@
 #include "ui/panel/Panel.h"
 #include "ui/menus/FontNotice.h"
 #include "MessagePump.h"
+#include "../panel/PanelProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -36,37 +37,38 @@ protected:
 
     TessarinProcessor processor;
     Panel panel { processor };
+    PanelProbe inside { panel };
 };
 } // namespace
 
 TEST_F (PanelDialogs, OneSampleChooserAtATime)
 {
-    panel.nativeSampleChooser = false;
+    inside.nativeSampleChooser = false;
     panel.chooseFile();
     pump (100);
-    const auto* first = panel.sampleChooser.get();
+    const auto* first = inside.sampleChooser.get();
     ASSERT_NE (first, nullptr);
-    EXPECT_TRUE (panel.chooserOpen);
+    EXPECT_TRUE (inside.chooserOpen);
     panel.chooseFile();
     pump (100);
-    EXPECT_EQ (panel.sampleChooser.get(), first);
+    EXPECT_EQ (inside.sampleChooser.get(), first);
     EXPECT_EQ (dialogsShowing(), 1);
 
     // Cancelling clears the flag and starts nothing; the next request opens a chooser again.
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     pump (200);
-    EXPECT_FALSE (panel.chooserOpen);
+    EXPECT_FALSE (inside.chooserOpen);
     EXPECT_EQ (dialogsShowing(), 0);
     panel.chooseFile();
     pump (100);
-    EXPECT_TRUE (panel.chooserOpen);
+    EXPECT_TRUE (inside.chooserOpen);
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     pump (200);
 }
 
 TEST_F (PanelDialogs, ModulationMenuOnlyOnContinuousKnobs)
 {
-    panel.menuAnchor = { 822.5f, 624.5f, 76, 76 };
+    inside.menuAnchor = { 822.5f, 624.5f, 76, 76 };
     panel.showModMenu ("output");
     pump (100);
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
@@ -83,16 +85,16 @@ TEST_F (PanelDialogs, MainMenuResults)
     pump (100);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     pump (100);
-    EXPECT_FALSE (panel.infoOverlay.isShowing()); // a dismissed menu changes nothing
+    EXPECT_FALSE (inside.infoOverlay.isShowing()); // a dismissed menu changes nothing
 
     Panel::handleMainMenuResult (&panel, 4); // nothing to undo: nothing happens
     Panel::handleMainMenuResult (&panel, 1);
-    EXPECT_FALSE (panel.infoOverlay.isShowing()); // shown from a posted call, after the menu has gone
+    EXPECT_FALSE (inside.infoOverlay.isShowing()); // shown from a posted call, after the menu has gone
     pump (100);
-    ASSERT_TRUE (panel.infoOverlay.isShowing());
-    EXPECT_EQ (panel.infoOverlay.title, "FONT NOTICE");
-    EXPECT_EQ (panel.infoOverlay.text, fontNoticeText (shippedFontLicence()));
-    EXPECT_TRUE (panel.infoOverlay.closeButton.hasKeyboardFocus (false));
+    ASSERT_TRUE (inside.infoOverlay.isShowing());
+    EXPECT_EQ (inside.infoOverlay.title, "FONT NOTICE");
+    EXPECT_EQ (inside.infoOverlay.text, fontNoticeText (shippedFontLicence()));
+    EXPECT_TRUE (inside.infoOverlay.closeButton.hasKeyboardFocus (false));
 }
 
 TEST_F (PanelDialogs, MenusAreAtLeastAsWideAsTheirScaledControl)
@@ -104,7 +106,7 @@ TEST_F (PanelDialogs, MenusAreAtLeastAsWideAsTheirScaledControl)
     };
     for (const auto& c : cases)
     {
-        panel.menuAnchor = c.anchor;
+        inside.menuAnchor = c.anchor;
         panel.showModMenu ("filter_cutoff");
         pump (150);
         int widest = 0;

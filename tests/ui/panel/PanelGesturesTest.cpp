@@ -3,6 +3,7 @@
 #include "SpectralFixture.h"
 #include "SecondPointer.h"
 #include "TraceTestAccess.h"
+#include "PanelProbe.h"
 #include "../processor/HostRecorder.h"
 
 #include <gtest/gtest.h>
@@ -37,19 +38,19 @@ protected:
 
     int controlFor (const juce::String& id) const
     {
-        for (int i = 0; i < (int) panel.controls.size(); ++i)
-            if (panel.controls[(size_t) i].paramId == id && panel.controls[(size_t) i].kind == Control::Knob)
+        for (int i = 0; i < (int) inside.controls.size(); ++i)
+            if (inside.controls[(size_t) i].paramId == id && inside.controls[(size_t) i].kind == Control::Knob)
                 return i;
         return -1;
     }
     int envelopeControl (int index) const
     {
-        for (int i = 0; i < (int) panel.controls.size(); ++i)
-            if (panel.controls[(size_t) i].kind == Control::Envelope && panel.controls[(size_t) i].index == index)
+        for (int i = 0; i < (int) inside.controls.size(); ++i)
+            if (inside.controls[(size_t) i].kind == Control::Envelope && inside.controls[(size_t) i].index == index)
                 return i;
         return -1;
     }
-    juce::Point<float> centreOf (int control) const { return panel.controls[(size_t) control].bounds.getCentre(); }
+    juce::Point<float> centreOf (int control) const { return inside.controls[(size_t) control].bounds.getCentre(); }
 
     juce::MouseEvent event (juce::MouseInputSource source, juce::Point<float> at, juce::Point<float> downAt,
                             juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1)
@@ -89,6 +90,7 @@ protected:
 
     TessarinProcessor processor;
     Panel panel { processor };
+    PanelProbe inside { panel };
     GestureCount gestures;
 };
 } // namespace
@@ -124,7 +126,7 @@ TEST_F (PanelGestures, SecondPointerNeverStrandsANoteOrAGesture)
     ASSERT_GE (envelope, 0);
     const auto keyC3 = layout::rect (layout::keyboardKeys[21]).getCentre().translated (0, 30);
     const auto keyE3 = layout::rect (layout::keyboardKeys[23]).getCentre().translated (0, 30);
-    const auto handle = panel.envelopeHandles (panel.controls[(size_t) envelope])[1];
+    const auto handle = panel.envelopeHandles (inside.controls[(size_t) envelope])[1];
 
     const struct { const char* name; juce::Point<float> from, to; } gesturesByMouse[] {
         { "knob drag", centreOf (knob), centreOf (knob).translated (0, -40) },
@@ -140,19 +142,19 @@ TEST_F (PanelGestures, SecondPointerNeverStrandsANoteOrAGesture)
             gestures = {};
             press (mouse(), g.from);
             drag (mouse(), g.from, g.to);
-            const auto held = panel.heldKey;
+            const auto held = inside.heldKey;
             const auto values = allValues();
             press (pen, second); // ignored, as are its drag and release
             drag (pen, second, second.translated (0, -30));
             release (pen, second, second.translated (0, -30));
-            EXPECT_EQ (panel.heldKey, held);
+            EXPECT_EQ (inside.heldKey, held);
             EXPECT_EQ (allValues(), values);
             release (mouse(), g.from, g.to);
             EXPECT_FALSE (anyNoteHeld());
-            EXPECT_EQ (panel.heldKey, -1);
-            EXPECT_EQ (panel.pressedControl, -1);
-            EXPECT_EQ (panel.draggedHandle, -1);
-            EXPECT_FALSE (panel.gestureOpen);
+            EXPECT_EQ (inside.heldKey, -1);
+            EXPECT_EQ (inside.pressedControl, -1);
+            EXPECT_EQ (inside.draggedHandle, -1);
+            EXPECT_FALSE (inside.gestureOpen);
             EXPECT_EQ (gestures.begun, gestures.ended);
         }
     }
@@ -163,8 +165,8 @@ TEST_F (PanelGestures, HostHearsWholeGesturesThatNeverNest)
     const int cutoffKnob = controlFor ("filter_cutoff");
     const int ampEnvelope = envelopeControl (0), filterEnvelope = envelopeControl (1);
     int attackBox = -1;
-    for (int i = 0; i < (int) panel.controls.size(); ++i)
-        if (panel.controls[(size_t) i].paramId == "feg_a" && panel.controls[(size_t) i].kind == Control::Value)
+    for (int i = 0; i < (int) inside.controls.size(); ++i)
+        if (inside.controls[(size_t) i].paramId == "feg_a" && inside.controls[(size_t) i].kind == Control::Value)
             attackBox = i;
     ASSERT_GE (cutoffKnob, 0);
     ASSERT_GE (attackBox, 0);
@@ -173,7 +175,7 @@ TEST_F (PanelGestures, HostHearsWholeGesturesThatNeverNest)
     const auto pen = sv::ui::testing::secondPointer();
     ASSERT_FALSE (pen == mouse());
     const auto knob = centreOf (cutoffKnob), up = knob.translated (0, -26);
-    const auto box = panel.controls[(size_t) cutoffKnob].valueBounds.getCentre();
+    const auto box = inside.controls[(size_t) cutoffKnob].valueBounds.getCentre();
     const auto attack = centreOf (attackBox);
 
     // The pointer's events as the framework sends them for a double-click: the double-click after
@@ -194,11 +196,11 @@ TEST_F (PanelGestures, HostHearsWholeGesturesThatNeverNest)
         panel.mouseWheelMove (event (mouse(), at, at), turn);
     };
     const auto type = [&] (const char* text) {
-        panel.valueEditor.setText (text);
-        panel.valueEditor.commit(); // Return
+        inside.valueEditor.setText (text);
+        inside.valueEditor.commit(); // Return
     };
     const auto handle = [&] (int envelope, int which) {
-        return panel.envelopeHandles (panel.controls[(size_t) envelope])[(size_t) which];
+        return panel.envelopeHandles (inside.controls[(size_t) envelope])[(size_t) which];
     };
     const auto handleDrag = [&] (juce::Point<float> from, juce::Point<float> by, const std::function<void()>& meanwhile) {
         press (mouse(), from);
@@ -208,7 +210,7 @@ TEST_F (PanelGestures, HostHearsWholeGesturesThatNeverNest)
     };
 
     // The trace, a child of the panel with a sample shown, takes events in its own coordinates.
-    auto& trace = panel.trace;
+    auto& trace = inside.trace;
     TraceTestAccess { trace }.sampleGrid().assign ((size_t) qmx::melPictureSize, 0.3f);
     const auto traceEvent = [&] (juce::MouseInputSource s, juce::Point<float> at, juce::Point<float> downAt) {
         const auto now = juce::Time::getCurrentTime();
@@ -272,7 +274,7 @@ TEST_F (PanelGestures, HostHearsWholeGesturesThatNeverNest)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.gesture);
-        panel.valueEditor.close();
+        inside.valueEditor.close();
         for (const char* id : { "filter_cutoff", "amp_d", "amp_s", "feg_a", "feg_depth" })
             processor.findParameter (id)->setValueNotifyingHost (0.4f);
         HostRecorder host (processor);
@@ -297,9 +299,9 @@ TEST_F (PanelGestures, WheelStepsAndDoubleClicks)
     const int knob = controlFor ("filter_cutoff");
     ASSERT_GE (knob, 0);
     std::vector<int> steps;
-    Control stepper = panel.controls[(size_t) knob];
+    Control stepper = inside.controls[(size_t) knob];
     stepper.step = [&] (int d) { steps.push_back (d); };
-    panel.addControl (stepper);
+    inside.addControl (stepper);
     processor.findParameter ("filter_cutoff")->setValueNotifyingHost (0.5f);
     const float before = value ("filter_cutoff");
     juce::MouseWheelDetails up {}, down {};
@@ -309,7 +311,7 @@ TEST_F (PanelGestures, WheelStepsAndDoubleClicks)
     panel.mouseWheelMove (event (mouse(), centreOf (knob), centreOf (knob)), down);
     EXPECT_EQ (steps, (std::vector<int> { 1, -1 }));
     EXPECT_FLOAT_EQ (value ("filter_cutoff"), before);
-    panel.controls.pop_back();
+    inside.controls.pop_back();
 
     // Without one, a knob moves by 0.02 (0.002 with Shift) inside its own gesture.
     panel.mouseWheelMove (event (mouse(), centreOf (knob), centreOf (knob)), up);
@@ -324,24 +326,24 @@ TEST_F (PanelGestures, WheelStepsAndDoubleClicks)
     cutoff->setValueNotifyingHost (0.9f);
     panel.mouseDoubleClick (event (mouse(), centreOf (knob), centreOf (knob)));
     EXPECT_FLOAT_EQ (value ("filter_cutoff"), cutoff->getDefaultValue());
-    EXPECT_FALSE (panel.valueEditor.isVisible());
+    EXPECT_FALSE (inside.valueEditor.isVisible());
 
-    const auto box = panel.controls[(size_t) knob].valueBounds;
+    const auto box = inside.controls[(size_t) knob].valueBounds;
     panel.mouseDoubleClick (event (mouse(), box.getCentre(), box.getCentre()));
-    ASSERT_TRUE (panel.valueEditor.isVisible());
-    EXPECT_EQ (panel.valueEditor.getBounds(), box.toNearestInt());
-    EXPECT_EQ (panel.valueEditor.findColour (juce::TextEditor::backgroundColourId), juce::Colour (0xffbdbeba));
-    EXPECT_EQ (panel.valueEditor.findColour (juce::TextEditor::textColourId), juce::Colour (0xff26312f));
-    EXPECT_EQ (panel.valueEditor.getText(), cutoff->getCurrentValueAsText());
-    panel.valueEditor.close();
+    ASSERT_TRUE (inside.valueEditor.isVisible());
+    EXPECT_EQ (inside.valueEditor.getBounds(), box.toNearestInt());
+    EXPECT_EQ (inside.valueEditor.findColour (juce::TextEditor::backgroundColourId), juce::Colour (0xffbdbeba));
+    EXPECT_EQ (inside.valueEditor.findColour (juce::TextEditor::textColourId), juce::Colour (0xff26312f));
+    EXPECT_EQ (inside.valueEditor.getText(), cutoff->getCurrentValueAsText());
+    inside.valueEditor.close();
 }
 
 TEST_F (PanelGestures, TypedValues)
 {
     int noteBox = -1, amountBox = -1;
-    for (int i = 0; i < (int) panel.controls.size(); ++i)
+    for (int i = 0; i < (int) inside.controls.size(); ++i)
     {
-        const auto& c = panel.controls[(size_t) i];
+        const auto& c = inside.controls[(size_t) i];
         if (c.bounds == juce::Rectangle<float> (1031, 201, 168, 26))
             noteBox = i;
         else if (amountBox < 0 && c.paramId.isEmpty() && c.setValue && c.kind == Control::Bar)
@@ -353,18 +355,18 @@ TEST_F (PanelGestures, TypedValues)
     };
     for (const auto& n : notes)
     {
-        EXPECT_EQ (panel.commitTypedValue (panel.controls[(size_t) noteBox], n.text), n.accepted) << n.text;
+        EXPECT_EQ (panel.commitTypedValue (inside.controls[(size_t) noteBox], n.text), n.accepted) << n.text;
         EXPECT_EQ (processor.getMidiNote(), n.note) << n.text;
     }
 
     ASSERT_GE (amountBox, 0);
-    EXPECT_TRUE (panel.commitTypedValue (panel.controls[(size_t) amountBox], "-35 %"));
-    EXPECT_NEAR (panel.controls[(size_t) amountBox].value(), 0.325f, 1e-4f);
-    EXPECT_FALSE (panel.commitTypedValue (panel.controls[(size_t) amountBox], "101"));
-    EXPECT_NEAR (panel.controls[(size_t) amountBox].value(), 0.325f, 1e-4f);
+    EXPECT_TRUE (panel.commitTypedValue (inside.controls[(size_t) amountBox], "-35 %"));
+    EXPECT_NEAR (inside.controls[(size_t) amountBox].value(), 0.325f, 1e-4f);
+    EXPECT_FALSE (panel.commitTypedValue (inside.controls[(size_t) amountBox], "101"));
+    EXPECT_NEAR (inside.controls[(size_t) amountBox].value(), 0.325f, 1e-4f);
 
     const int knob = controlFor ("filter_cutoff");
-    EXPECT_FALSE (panel.commitTypedValue (panel.controls[(size_t) knob], "loud"));
+    EXPECT_FALSE (panel.commitTypedValue (inside.controls[(size_t) knob], "loud"));
 }
 
 TEST_F (PanelGestures, OnlySoundParametersLeaveTheSpectralSound)
@@ -396,7 +398,7 @@ TEST_F (PanelGestures, EnvelopeHandlesMoveTheirOwnParameters)
 {
     const int envelope = envelopeControl (1); // the filter envelope: its peak also sets the depth
     ASSERT_GE (envelope, 0);
-    const auto& c = panel.controls[(size_t) envelope];
+    const auto& c = inside.controls[(size_t) envelope];
     const float width = c.bounds.getWidth() - 16, height = c.bounds.getHeight() - 20;
     for (const char* id : { "feg_a", "feg_d", "feg_s", "feg_r", "feg_depth" })
         processor.findParameter (id)->setValueNotifyingHost (0.4f);
@@ -411,7 +413,7 @@ TEST_F (PanelGestures, EnvelopeHandlesMoveTheirOwnParameters)
         gestures = {};
         const auto from = panel.envelopeHandles (c)[(size_t) d.handle];
         press (mouse(), from);
-        EXPECT_EQ (panel.draggedHandle, d.handle);
+        EXPECT_EQ (inside.draggedHandle, d.handle);
         drag (mouse(), from, from + d.by);
         release (mouse(), from, from + d.by);
         for (const auto& [id, v] : d.expected)

@@ -4,6 +4,7 @@
 #include "ui/layout/Layers.h"
 #include "engine/patch/FactoryPresets.h"
 #include "SpectralFixture.h"
+#include "PanelProbe.h"
 
 #include <gtest/gtest.h>
 #include "../processor/ProcessorProbe.h"
@@ -57,7 +58,7 @@ protected:
         panel.setBounds (0, 0, 1597, 1103);
         panel.setVisible (true);
         panelLog = attachLog (panel);
-        traceLog = attachLog (panel.trace);
+        traceLog = attachLog (inside.trace);
         panel.updateFromProcessor();
         panelLog->clear();
         traceLog->clear();
@@ -66,20 +67,21 @@ protected:
     void TearDown() override
     {
         panel.setCachedComponentImage (nullptr);
-        panel.trace.setCachedComponentImage (nullptr);
+        inside.trace.setCachedComponentImage (nullptr);
     }
 
-    const Control& at (int index) const { return panel.controls[(size_t) index]; }
+    const Control& at (int index) const { return inside.controls[(size_t) index]; }
 
     void playSpectral()
     {
         sv::ui::testing::playSmallestProgram (processor);
         ASSERT_TRUE (panel.isSpectralActive());
     }
-    void click (int index) { panel.controls[(size_t) index].onClick(); }
+    void click (int index) { inside.controls[(size_t) index].onClick(); }
 
     TessarinProcessor processor;
     Panel panel { processor };
+    PanelProbe inside { panel };
     RepaintLog* panelLog = nullptr;
     RepaintLog* traceLog = nullptr;
 };
@@ -90,12 +92,12 @@ constexpr int presetBack = 11, presetForward = 12, matchKeyRow = 23, lockKeyOfLf
 
 TEST_F (PanelTest, CatalogueInvariants)
 {
-    ASSERT_EQ (panel.controls.size(), 161u);
+    ASSERT_EQ (inside.controls.size(), 161u);
     std::map<int, int> perPage;
     const juce::Rectangle<float> surface (0, 0, 1597, 1103);
-    for (size_t i = 0; i < panel.controls.size(); ++i)
+    for (size_t i = 0; i < inside.controls.size(); ++i)
     {
-        const auto& c = panel.controls[i];
+        const auto& c = inside.controls[i];
         SCOPED_TRACE (i);
         ++perPage[c.page];
         ASSERT_NE (c.kind, Control::None);
@@ -135,10 +137,10 @@ TEST_F (PanelTest, RolesNameTheControlsTheCodeTellsApart)
     };
     for (const int lfo : { 0, 1 })
     {
-        panel.selectedLfo = lfo;
-        panel.buildControls();
+        inside.selectedLfo = lfo;
+        inside.buildControls();
         std::map<ControlRole, std::vector<juce::Rectangle<float>>> found;
-        for (const auto& c : panel.controls)
+        for (const auto& c : inside.controls)
             if (c.role != ControlRole::plain)
                 found[c.role].push_back (c.bounds);
         EXPECT_EQ (found, expected) << "LFO " << lfo + 1;
@@ -166,9 +168,9 @@ TEST_F (PanelTest, RepaintAreasAndPressedLitLayers)
         SCOPED_TRACE (p.latched);
         const int latched = layerNamed (p.latched);
         ASSERT_GE (latched, 0);
-        const auto it = std::find_if (panel.controls.begin(), panel.controls.end(),
+        const auto it = std::find_if (inside.controls.begin(), inside.controls.end(),
                                       [latched] (const Control& c) { return c.latchedLayer == latched; });
-        ASSERT_NE (it, panel.controls.end());
+        ASSERT_NE (it, inside.controls.end());
         EXPECT_EQ (it->onDownLayer, p.onDown != nullptr ? layerNamed (p.onDown) : -1);
     }
 
@@ -176,24 +178,24 @@ TEST_F (PanelTest, RepaintAreasAndPressedLitLayers)
     Control key;
     key.kind = Control::Key;
     key.bounds = { 100, 100, 40, 20 };
-    panel.addControl (key);
-    EXPECT_EQ (panel.controls.back().repaintArea, juce::Rectangle<float> (94, 94, 52, 32));
-    EXPECT_EQ (panel.controls.back().page, -1);
+    inside.addControl (key);
+    EXPECT_EQ (inside.controls.back().repaintArea, juce::Rectangle<float> (94, 94, 52, 32));
+    EXPECT_EQ (inside.controls.back().page, -1);
     Control bar;
     bar.kind = Control::Bar;
     bar.bounds = { 10, 20, 80, 8 };
-    panel.addControl (bar);
-    EXPECT_EQ (panel.controls.back().repaintArea, juce::Rectangle<float> (4, 14, 92, 20));
+    inside.addControl (bar);
+    EXPECT_EQ (inside.controls.back().repaintArea, juce::Rectangle<float> (4, 14, 92, 20));
 }
 
 TEST_F (PanelTest, ChoiceKeysAndLfoSelection)
 {
-    panel.addChoiceKey ({ 1, 1, 10, 10 }, "no_such_parameter", 0, {}, {}, -1, -1, false);
-    EXPECT_TRUE (panel.controls.back().isLit());
-    EXPECT_EQ (panel.lfoParameterId ("_shape"), "lfo_shape");
-    panel.selectedLfo = 1;
-    EXPECT_EQ (panel.lfoParameterId ("_to_pitch"), "lfo2_to_pitch");
-    panel.selectedLfo = 0;
+    inside.addChoiceKey ({ 1, 1, 10, 10 }, "no_such_parameter", 0, {}, {}, -1, -1, false);
+    EXPECT_TRUE (inside.controls.back().isLit());
+    EXPECT_EQ (inside.lfoParameterId ("_shape"), "lfo_shape");
+    inside.selectedLfo = 1;
+    EXPECT_EQ (inside.lfoParameterId ("_to_pitch"), "lfo2_to_pitch");
+    inside.selectedLfo = 0;
 
     // LFO 2's key: the shape keys follow at once, the rate knob after the next refresh rebuilds.
     const int lfo2Key = 82, shapeKey = 83, rateKnob = 88;
@@ -203,7 +205,7 @@ TEST_F (PanelTest, ChoiceKeysAndLfoSelection)
     EXPECT_EQ (at (rateKnob).paramId, "lfo_rate");
     panel.updateFromProcessor();
     EXPECT_EQ (at (rateKnob).paramId, "lfo2_rate");
-    EXPECT_EQ (panel.controls.size(), 161u);
+    EXPECT_EQ (inside.controls.size(), 161u);
 }
 
 TEST_F (PanelTest, PresetKeysWrapBothWays)
@@ -264,7 +266,8 @@ TEST_F (PanelTest, ModulationRows)
     EXPECT_EQ (slot.source, 1);
     EXPECT_EQ (slot.dest, 11);
     EXPECT_FALSE (panel.isSpectralActive());
-    EXPECT_EQ (panel.statusText, "PARAMETRIC EDIT - sound switched. Oscillator, filter and modulation controls are active.");
+    EXPECT_EQ (inside.statusText,
+               "PARAMETRIC EDIT - sound switched. Oscillator, filter and modulation controls are active.");
 }
 
 TEST_F (PanelTest, Hints)
@@ -344,7 +347,7 @@ TEST_F (PanelTest, DroppedFiles)
     EXPECT_TRUE (panel.isInterestedInFileDrag ({ dir.getChildFile ("gone.SYLVERN").getFullPathName() }));
     EXPECT_FALSE (panel.isInterestedInFileDrag ({ dir.getChildFile ("notes.txt").getFullPathName() }));
     panel.dropFiles ({ dir.getChildFile ("gone.sylvern").getFullPathName() });
-    EXPECT_EQ (panel.displayedHint, "Could not load this Sylvern preset.");
+    EXPECT_EQ (inside.displayedHint, "Could not load this Sylvern preset.");
     EXPECT_NEAR (reso->getValue(), 0.8f, 1e-6);
 
     // A missing file and a folder are skipped; the first existing file is analysed, the next never.
@@ -368,13 +371,13 @@ TEST_F (PanelTest, DroppedFiles)
 TEST_F (PanelTest, KeysOfTheStripAndTheSynthPage)
 {
     // The page key in view does nothing, not even a repaint; another one switches and resets hover.
-    panel.page = 2;
-    panel.hoveredControl = 5;
+    inside.page = 2;
+    inside.hoveredControl = 5;
     click (2);
-    EXPECT_TRUE (panel.hoveredControl == 5 && panelLog->areas.empty() && ! panelLog->all);
+    EXPECT_TRUE (inside.hoveredControl == 5 && panelLog->areas.empty() && ! panelLog->all);
     click (0);
-    EXPECT_EQ (panel.page, 0);
-    EXPECT_EQ (panel.hoveredControl, -1);
+    EXPECT_EQ (inside.page, 0);
+    EXPECT_EQ (inside.hoveredControl, -1);
     EXPECT_TRUE (panelLog->all);
 
     // Without a source the ORIGINAL key and the SPECIMEN field ask nothing; STOP always stops.
@@ -413,11 +416,11 @@ TEST_F (PanelTest, KeysOfTheStripAndTheSynthPage)
     }
 
     // EJECT forgets the sample and reads the waveform anew on the next refresh.
-    panel.sampleName = "note.wav";
-    panel.peaks.assign (280, 0.5f);
+    inside.sampleName = "note.wav";
+    inside.peaks.assign (280, 0.5f);
     click (15);
-    EXPECT_TRUE (panel.sampleName.isEmpty() && panel.peaks.empty());
-    EXPECT_EQ (panel.sourceGeneration, -1);
+    EXPECT_TRUE (inside.sampleName.isEmpty() && inside.peaks.empty());
+    EXPECT_EQ (inside.sourceGeneration, -1);
     panel.updateFromProcessor();
-    EXPECT_EQ (panel.peaks, std::vector<float> (280, 0.0f));
+    EXPECT_EQ (inside.peaks, std::vector<float> (280, 0.0f));
 }

@@ -14,6 +14,7 @@
 
 #include "BinaryData.h"
 #include "MessagePump.h"
+#include "../panel/PanelProbe.h"
 
 #include <cstdio>
 #include <memory>
@@ -221,10 +222,10 @@ int colourDistance (juce::Colour a, juce::Colour b)
 
 // Mid-match, the progress fill inside the lit SYLVERN key stands out from the key around it: the
 // rows below the label, across the filled span and across the rest of the track, differ clearly.
-void checkMatchProgress (const juce::Image& shot, const sv::ui::Panel& panel, bool lit)
+void checkMatchProgress (const juce::Image& shot, const sv::ui::PanelProbe& panelState, bool lit)
 {
     const auto track = sv::ui::layout::rect (sv::ui::layout::matchProgressTrack);
-    const float filled = juce::jlimit (0.0f, 1.0f, panel.status.progress) * track.getWidth();
+    const float filled = juce::jlimit (0.0f, 1.0f, panelState.status.progress) * track.getWidth();
     check (lit && filled > 30.0f && track.getWidth() - filled > 30.0f, "mid-match: the key is lit and the fill covers part of its track ("
                                                                           + juce::String (filled, 1) + " of " + juce::String (track.getWidth(), 1) + " px)");
     const auto rows = track.withTop (track.getBottom() - 7.0f).withHeight (5.0f);
@@ -332,7 +333,7 @@ void checkLegendHeights (const juce::Image& shot, float scale)
 }
 
 // Every page at a scale: the page area, the page keys and the footer change, nothing else does.
-void snapshotPages (TessarinEditor& editor, sv::ui::Panel& panel, int scale, const juce::File& folder)
+void snapshotPages (TessarinEditor& editor, const sv::ui::PanelProbe& inside, int scale, const juce::File& folder)
 {
     editor.setUiScale (scale);
     pump (100);
@@ -345,13 +346,13 @@ void snapshotPages (TessarinEditor& editor, sv::ui::Panel& panel, int scale, con
     allow (sv::ui::layout::rect (sv::ui::layout::pageArea));
     allow (sv::ui::layout::rect (sv::ui::layout::hintBar));
     for (int i = 0; i < 3; ++i)
-        allow (panel.controls[(size_t) i].repaintArea);
+        allow (inside.controls[(size_t) i].repaintArea);
 
     const char* names[] = { "synth", "mod", "fx" };
     juce::Image synth;
     for (int page = 0; page < 3; ++page)
     {
-        panel.controls[(size_t) page].onClick();
+        inside.controls[(size_t) page].onClick();
         const auto shot = snapshot (editor);
         save (shot, folder.getChildFile (juce::String (names[page]) + "_" + juce::String (scale) + ".png"));
         if (page == 0)
@@ -365,7 +366,7 @@ void snapshotPages (TessarinEditor& editor, sv::ui::Panel& panel, int scale, con
         check (outside == 0, juce::String (names[page]).toUpperCase() + " at " + juce::String (scale) + " % changes only the page area, page keys and footer ("
                                  + juce::String (outside) + " pixels outside)");
     }
-    panel.controls[0].onClick();
+    inside.controls[0].onClick();
 }
 } // namespace
 
@@ -424,7 +425,7 @@ TEST_F (RestoredMatch, KeyboardMarksTheSamplesNote)
 // Envelope handles of the restored patch.
 TEST_F (RestoredMatch, EnvelopeHandlesSitAtTheRestoredValues)
 {
-    for (const auto& c : editor->getPanel().controls)
+    for (const auto& c : probe (editor->getPanel()).controls)
     {
         if (c.kind != sv::ui::Control::Envelope)
             continue;
@@ -470,25 +471,25 @@ TEST_F (RestoredMatch, HeldKeyShowsItsPressedImageAndMarker)
 // Other pages change only the page area, the page keys and the footer.
 TEST_F (RestoredMatch, OtherPagesChangeOnlyThePageAreaKeysAndFooter)
 {
-    auto& panel = editor->getPanel();
+    const auto inside = probe (editor->getPanel());
     juce::RectangleList<int> allowed;
     allowed.add (juce::Rectangle<float> (sv::ui::layout::layerRects[(size_t) sv::ui::layout::Layer::rowMod]).getSmallestIntegerContainer());
     allowed.add (juce::Rectangle<float> (sv::ui::layout::layerRects[(size_t) sv::ui::layout::Layer::rowFx]).getSmallestIntegerContainer());
     allowed.add (sv::ui::layout::rect (sv::ui::layout::pageArea).getSmallestIntegerContainer());
     allowed.add (sv::ui::layout::rect (sv::ui::layout::hintBar).getSmallestIntegerContainer());
     for (int i = 0; i < 3; ++i)
-        allowed.add (panel.controls[(size_t) i].repaintArea.getSmallestIntegerContainer());
+        allowed.add (inside.controls[(size_t) i].repaintArea.getSmallestIntegerContainer());
     const auto base = snapshot (*editor);
     for (const int page : { 1, 2 })
     {
-        panel.controls[(size_t) page].onClick();
+        inside.controls[(size_t) page].onClick();
         const auto shot = snapshot (*editor);
         save (shot, snapshotFolder.getChildFile (page == 1 ? "mod.png" : "fx.png"));
         const int outside = differencesOutside (base, shot, allowed);
         check (outside == 0, juce::String (page == 1 ? "MOD" : "FX") + " changes only the page area, page keys and footer ("
                                  + juce::String (outside) + " pixels outside)");
     }
-    panel.controls[0].onClick();
+    inside.controls[0].onClick();
 }
 
 // The trace with the sample restored with the state; a build that restores no sample matches it
@@ -535,12 +536,12 @@ TEST_F (RestoredMatch, CutoffLabelAtTheTopRidesAboveTheField)
 // The window as most people first see it, and at its largest.
 TEST_F (RestoredMatch, EveryPageAt75Percent)
 {
-    snapshotPages (*editor, editor->getPanel(), 75, snapshotFolder);
+    snapshotPages (*editor, probe (editor->getPanel()), 75, snapshotFolder);
 }
 
 TEST_F (RestoredMatch, EveryPageAt150Percent)
 {
-    snapshotPages (*editor, editor->getPanel(), 150, snapshotFolder);
+    snapshotPages (*editor, probe (editor->getPanel()), 150, snapshotFolder);
 }
 
 // A match under way, of a note that is loudest at its end: one snapshot taken while the search runs.
@@ -555,7 +556,7 @@ protected:
         editor = std::make_unique<TessarinEditor> (*live);
         editor->setVisible (true);
         pump (100);
-        auto& panel = editor->getPanel();
+        const auto inside = probe (editor->getPanel());
         live->setMatchBudget (2400);
         live->startMatch (writeSwellingNote (snapshotFolder).getFullPathName());
         const auto deadline = juce::Time::getMillisecondCounter() + 120000;
@@ -567,7 +568,7 @@ protected:
             if (s.stage >= 1 && s.progress >= 0.3f && s.progress <= 0.7f)
             {
                 shot = snapshot (*editor);
-                if (panel.status.stage >= 1 && panel.status.stage <= 3)
+                if (inside.status.stage >= 1 && inside.status.stage <= 3)
                     break;
             }
             pump (20);
@@ -596,13 +597,13 @@ TEST_F (MatchUnderWay, ASnapshotIsTakenMidMatch)
 TEST_F (MatchUnderWay, ProgressFillStandsOutFromTheLitKey)
 {
     ASSERT_TRUE (shot.isValid());
-    checkMatchProgress (shot, editor->getPanel(), live->getAnalysisEngine().hasSource());
+    checkMatchProgress (shot, probe (editor->getPanel()), live->getAnalysisEngine().hasSource());
 }
 
 TEST_F (MatchUnderWay, SpecimenCaptionKeepsClearOfTheWaveform)
 {
     ASSERT_TRUE (shot.isValid());
-    checkSpecimenCaption (shot, editor->getPanel().peaks);
+    checkSpecimenCaption (shot, probe (editor->getPanel()).peaks);
 }
 
 // A window with no sample.

@@ -4,7 +4,6 @@
 #include "ui/panel/Panel.h"
 #include "ui/panel/ControlRules.h"
 #include "ui/interaction/MidiNotes.h"
-#include "engine/patch/FactoryPresets.h"
 #include "ui/layout/Rects.h"
 #include "ui/layout/Layers.h"
 
@@ -169,12 +168,8 @@ void Panel::addPresetAndSampleControls()
     for (const auto& a : presetArrows)
         addImageKey (rect (a.r), {}, a.hint, layer (a.layer), [this, delta = a.delta]
         {
-            const int n = (int) qmx::factoryPresets().size();
-            if (n > 0)
-            {
-                processor.loadFactoryPreset (steppedPresetIndex (processor.getPresetIndex(), delta, n));
-                repaint();
-            }
+            processor.stepFactoryPreset (delta);
+            repaint();
         });
     {
         auto c = makeControl (Control::Field, rect (presetNameField), "PRESET - click for the whole bank.");

@@ -17,13 +17,6 @@ MatchKeyAction decideMatchKey (bool sourceHeld, const juce::String& samplePath)
     return MatchKeyAction::matchPath;
 }
 
-int steppedPresetIndex (int current, int delta, int count)
-{
-    if (count <= 0)
-        return current;
-    return ((delta % count) + current + count) % count;
-}
-
 float modAmountFromNormalised (float v)
 {
     // 2v - 1, in this order of operations so 0.5 gives exactly 0.

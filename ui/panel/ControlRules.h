@@ -19,9 +19,6 @@ enum class MatchKeyAction
 };
 MatchKeyAction decideMatchKey (bool sourceHeld, const juce::String& samplePath);
 
-// The factory preset delta steps away from current, wrapping both ways; current when count is 0.
-int steppedPresetIndex (int current, int delta, int count);
-
 // A modulation row's amount from its bar's normalised value, clamped to -1..1 (NaN gives -1).
 float modAmountFromNormalised (float normalised);
 juce::String modAmountText (float amount);

@@ -129,7 +129,9 @@ void Panel::paintPlate (juce::Graphics& g, juce::Rectangle<float> clip)
         const auto size = (layout::rect (layout::surface) * scale).getSmallestIntegerContainer();
         if (scale > 0.0f && ! size.isEmpty() && skin::layerImage (L::plate).isValid())
         {
-            plateCache = juce::Image (juce::Image::RGB, size.getWidth(), size.getHeight(), false, juce::SoftwareImageType());
+            // Cleared: where the resampled plate only partly covers its last pixels, they blend with
+            // what lies beneath, which must not be whatever the allocation held before.
+            plateCache = juce::Image (juce::Image::RGB, size.getWidth(), size.getHeight(), true, juce::SoftwareImageType());
             juce::Graphics cacheGraphics (plateCache);
             cacheGraphics.addTransform (juce::AffineTransform::scale (scale));
             skin::drawPlate (cacheGraphics, layout::rect (layout::surface));
@@ -379,14 +381,14 @@ void Panel::paintReadout (juce::Graphics& g)
     }
 
     const auto matchArea = layout::rect (layout::matchField);
-    if (status.stage == 4)
+    if (status.stage == AnalysisEngine::Done)
         skin::drawValueText (g, matchArea, isSpectralActive() ? "SPECTRAL SYNTHESIS" : "PARAMETRIC SYNTHESIS", jade, matchFont, 1, {});
     else
         skin::drawValueText (g, matchArea, "-", withAlpha (mist, 128), matchFont, 1, {});
 
     const auto lossArea = layout::rect (layout::lossText);
     skin::drawValueText (g, lossArea.withWidth (lossArea.getWidth() * 0.45f), "LOSS", withAlpha (mist, 153), captionFont, 0, {});
-    if (status.stage == 4)
+    if (status.stage == AnalysisEngine::Done)
     {
         skin::drawValueText (g, lossArea.withWidth (lossArea.getWidth() * 0.55f), juce::String (status.initialLoss, 2),
                              withBrightnessScaled (jade, 0.55f), valueFont, 2, {});

@@ -26,15 +26,6 @@ TEST (ControlRules, EnvelopeParameterIds)
     EXPECT_EQ (juce::StringArray (filter.data(), 4).joinIntoString (","), "feg_a,feg_d,feg_s,feg_r");
 }
 
-TEST (ControlRules, PresetStepsWrapBothWays)
-{
-    const struct { int current, delta, count, expected; } cases[] {
-        { 0, -1, 12, 11 }, { 11, 1, 12, 0 }, { 5, 1, 12, 6 }, { 5, -1, 12, 4 }, { 3, 1, 0, 3 },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (steppedPresetIndex (c.current, c.delta, c.count), c.expected) << c.current << " " << c.delta;
-}
-
 TEST (ControlRules, MatchKeyDecision)
 {
     const auto dir = juce::File::createTempFile ("match-key");

@@ -3,16 +3,19 @@
 # so the flags never travel on to a consumer. JUCE's module sources compile in targets of their own
 # without these flags, and our sources see JUCE's headers as system headers (cmake/Juce.cmake).
 #
-# Left out on purpose: -Wfloat-equal (the engine's exact comparisons are meant: caches keyed on the
-# exact argument, tests for exactly zero), -Wswitch-enum (a default case is a fine answer; -Wall
-# still reports an enumerator missing from a switch without one) and -Wconversion / -Wold-style-cast
-# (the code states its narrowing float arithmetic and casts in its own way).
+# -Wfloat-equal: a comparison meant to be exact (a cache keyed on the exact argument, a setting that is
+# exactly zero) says so with qmx::exactlyEqual (engine/dsp/ExactlyEqual.h) or juce::exactlyEqual.
+#
+# Left out on purpose: -Wswitch-enum (a default case is a fine answer; -Wall still reports an
+# enumerator missing from a switch without one) and -Wconversion / -Wold-style-cast (the code states
+# its narrowing float arithmetic and casts in its own way).
 add_library(sylvern_warnings INTERFACE)
 target_compile_options(sylvern_warnings INTERFACE
     -Wall
     -Wextra
     -Wpedantic
     -Wshadow
+    -Wfloat-equal
     -Wsign-conversion
     -Wnon-virtual-dtor
     -Woverloaded-virtual

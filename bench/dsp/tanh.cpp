@@ -4,6 +4,7 @@
 
 #include "bench/BenchSupport.h"
 #include "engine/dsp/Tanh.h"
+#include "engine/dsp/ExactlyEqual.h"
 
 #include <cmath>
 #include <cstdint>
@@ -30,7 +31,7 @@ double nanosecondsPerCall (const std::vector<float>& xs, Function f)
         for (float x : xs)
             sink += f (x);
     const double seconds = bench::threadSeconds() - t0;
-    std::printf ("%s", sink == 12345.0f ? " " : "");
+    std::printf ("%s", qmx::exactlyEqual (sink, 12345.0f) ? " " : "");
     return 1e9 * seconds / (20.0 * (double) xs.size());
 }
 } // namespace

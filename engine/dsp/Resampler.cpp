@@ -1,5 +1,7 @@
 #include "engine/dsp/Resampler.h"
 
+#include "engine/dsp/ExactlyEqual.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -100,7 +102,7 @@ namespace
 
     bool isWholeRate (double rate)
     {
-        return rate == std::floor (rate) && rate <= 4.0e9;
+        return exactlyEqual (rate, std::floor (rate)) && rate <= 4.0e9;
     }
 } // namespace
 

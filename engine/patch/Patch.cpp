@@ -1,5 +1,7 @@
 #include "engine/patch/Patch.h"
 
+#include "engine/dsp/ExactlyEqual.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -121,7 +123,7 @@ float continuousValue (const Patch& patch, int index)
 
 bool isLiveSlot (const ModSlot& slot)
 {
-    return slot.source != 0 && slot.dest >= 0 && slot.dest < numContinuous && slot.amount != 0.0f
+    return slot.source != 0 && slot.dest >= 0 && slot.dest < numContinuous && ! exactlyEqual (slot.amount, 0.0f)
            && ! std::isnan (slot.amount);
 }
 

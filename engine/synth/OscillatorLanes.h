@@ -4,6 +4,7 @@
 
 #include "engine/dsp/FloatLanes.h"
 #include "engine/synth/VoiceBlocks.h"
+#include "engine/dsp/ExactlyEqual.h"
 
 #include <cstring>
 #include <immintrin.h>
@@ -42,7 +43,7 @@ inline void OscillatorLanes::next (const float* frequency, int table, float posi
 {
     using lanes::Float4;
     using lanes::Int4;
-    if (table != cachedTable || rate != sampleRate)
+    if (table != cachedTable || ! exactlyEqual (rate, sampleRate))
         retune (table, rate);
 
     Float4 hz[2];

@@ -1,5 +1,7 @@
 #include "engine/synth/SpectralPlayer.h"
 
+#include "engine/dsp/ExactlyEqual.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -138,9 +140,9 @@ void SpectralPlayer::render (float& left, float& right, double pitch)
             incL[(size_t) k] = (h + (eL - std::round (eL))) * toOutput;
             incR[(size_t) k] = (h + (eR - std::round (eR))) * toOutput;
             // A partial that starts sounding starts at its analysed phase.
-            if (pa.ampL == 0.0f)
+            if (exactlyEqual (pa.ampL, 0.0f))
                 phaseL[(size_t) k] = pa.phaseL;
-            if (pa.ampR == 0.0f)
+            if (exactlyEqual (pa.ampR, 0.0f))
                 phaseR[(size_t) k] = pa.phaseR;
         }
         lastFrame = c;

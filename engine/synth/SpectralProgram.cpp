@@ -1,5 +1,7 @@
 #include "engine/synth/SpectralProgram.h"
 
+#include "engine/dsp/ExactlyEqual.h"
+
 #include "engine/dsp/Fft.h"
 
 #include <algorithm>
@@ -49,7 +51,7 @@ bool isValidProgram (const SpectralProgram& program)
     using P = SpectralProgram;
     if (program.rootNote < 0 || program.rootNote > 127)
         return false;
-    if (program.sampleRate != P::programRate)
+    if (! exactlyEqual (program.sampleRate, P::programRate))
         return false;
     if (program.length < 1 || program.length > P::maxLength)
         return false;
@@ -166,7 +168,7 @@ namespace
         if (slot >= 0 && bestDistance < std::max (trackRelativeDistance * partial.freqHz, trackMinimumDistanceHz))
             return slot;
         for (int s = 0; s < P::numPartials; ++s)
-            if (! taken[(size_t) s] && previous.partials[(size_t) s].ampL + previous.partials[(size_t) s].ampR == 0.0f)
+            if (! taken[(size_t) s] && exactlyEqual (previous.partials[(size_t) s].ampL + previous.partials[(size_t) s].ampR, 0.0f))
                 return s;
         for (int s = 0; s < P::numPartials; ++s)
             if (! taken[(size_t) s])

@@ -1,5 +1,7 @@
 #include "engine/synth/SynthVoice.h"
 
+#include "engine/dsp/ExactlyEqual.h"
+
 #include "engine/dsp/Clamp.h"
 #include "engine/dsp/CpuFeatures.h"
 #include "engine/dsp/FloatLanes.h"
@@ -466,9 +468,9 @@ void SynthVoice::updateLfoReads()
     // every use multiplies the value by a depth of 0 when it is skipped. None of this changes during
     // a render except through modulation, and with modulation both LFOs are always read.
     const bool modulated = modTable != nullptr && modTable->activeCount >= 1;
-    lfo1Read = modulated || lfoToPosition != 0.0f || lfoToPitch > 0.0f || lfoToCutoff > 0.0f || lfoToAmp != 0.0f;
-    lfo2Read = modulated || lfo2Settings.toPosition != 0.0f || lfo2Settings.toPitch > 0.0f || lfo2Settings.toCutoff > 0.0f
-               || lfo2Settings.toAmp != 0.0f;
+    lfo1Read = modulated || ! exactlyEqual (lfoToPosition, 0.0f) || lfoToPitch > 0.0f || lfoToCutoff > 0.0f || ! exactlyEqual (lfoToAmp, 0.0f);
+    lfo2Read = modulated || ! exactlyEqual (lfo2Settings.toPosition, 0.0f) || lfo2Settings.toPitch > 0.0f || lfo2Settings.toCutoff > 0.0f
+               || ! exactlyEqual (lfo2Settings.toAmp, 0.0f);
 }
 
 void SynthVoice::skipUnreadLfos (int ticks)
@@ -567,9 +569,9 @@ SynthVoice::Frame SynthVoice::tick()
 // This tick's frequency factor: glide, pitch bend, the pitch envelope and both LFOs.
 [[gnu::always_inline]] inline float SynthVoice::pitchFactor (float f, float l1, float l2)
 {
-    if (glideFactor != 1.0f)
+    if (! exactlyEqual (glideFactor, 1.0f))
     {
-        if (glideSeconds != cachedGlideSeconds || oversampledRate != cachedGlideRate)
+        if (! exactlyEqual (glideSeconds, cachedGlideSeconds) || ! exactlyEqual (oversampledRate, cachedGlideRate))
         {
             cachedGlideSeconds = glideSeconds;
             cachedGlideRate = oversampledRate;
@@ -580,15 +582,15 @@ SynthVoice::Frame SynthVoice::tick()
             glideFactor = 1.0f;
     }
 
-    if (bendSemitones != cachedBendSemitones)
+    if (! exactlyEqual (bendSemitones, cachedBendSemitones))
     {
         cachedBendSemitones = bendSemitones;
-        bendTarget = bendSemitones != 0.0f ? std::exp2 (bendSemitones * oneTwelfth) : 1.0f;
+        bendTarget = ! exactlyEqual (bendSemitones, 0.0f) ? std::exp2 (bendSemitones * oneTwelfth) : 1.0f;
     }
     bendRatio += (bendTarget - bendRatio) * bendSmoothing;
 
     float pitch = bendRatio * glideFactor;
-    if (pitchEnvDepth != 0.0f)
+    if (! exactlyEqual (pitchEnvDepth, 0.0f))
         pitch *= pitchEnvPower (std::max (f - filterEnv.sustain, 0.0f) * pitchEnvDepth * oneTwelfth);
     if (lfoToPitch > 0.0f)
         pitch *= lfoPitchPower (lfoToPitch * l1 * oneTwelfth);
@@ -658,12 +660,12 @@ SynthVoice::Frame SynthVoice::tick()
     out.newCoefficients = filterCounter == 0;
     if (out.newCoefficients)
     {
-        float fc = filterEnvDepth != 0.0f ? cutoffEnvPower (f * filterEnvDepth * oneTwelfth) * cutoffHz : cutoffHz;
+        float fc = ! exactlyEqual (filterEnvDepth, 0.0f) ? cutoffEnvPower (f * filterEnvDepth * oneTwelfth) * cutoffHz : cutoffHz;
         if (lfoToCutoff > 0.0f)
             fc *= lfoCutoffPower (lfoToCutoff * l1 * oneTwelfth);
         if (lfo2Settings.toCutoff > 0.0f)
             fc *= lfo2CutoffPower (lfo2Settings.toCutoff * l2 * oneTwelfth);
-        if (fc != cachedCutoff || oversampledRate != cachedCutoffRate)
+        if (! exactlyEqual (fc, cachedCutoff) || ! exactlyEqual (oversampledRate, cachedCutoffRate))
         {
             cachedCutoff = fc;
             cachedCutoffRate = oversampledRate;
@@ -990,7 +992,7 @@ void SynthVoice::renderAdd (float* left, float* right, int count)
 
 void SynthVoice::render (const Patch& p, int n, float* left, float* right, int count, int noteOffAt, double rate)
 {
-    if (rate != sampleRate)
+    if (! exactlyEqual (rate, sampleRate))
         prepare (rate);
 
     if (program != nullptr)

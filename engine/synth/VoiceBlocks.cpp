@@ -1,5 +1,7 @@
 #include "engine/synth/VoiceBlocks.h"
 
+#include "engine/dsp/ExactlyEqual.h"
+
 #include "engine/dsp/Bessel.h"
 
 #include <algorithm>
@@ -99,7 +101,7 @@ void OscillatorLanes::updateIncrements (const float* frequency)
     for (int k = 0; k < count; ++k)
     {
         const float f = frequency[k];
-        if (f == cachedFrequency[k])
+        if (exactlyEqual (f, cachedFrequency[k]))
             continue;
         cachedFrequency[k] = f;
         increment[k] = static_cast<float> (static_cast<double> (f) / sampleRate);

@@ -7,6 +7,7 @@
 
 #include "engine/synth/VoiceChoices.h"
 #include "engine/synth/WavetableBank.h"
+#include "engine/dsp/ExactlyEqual.h"
 
 #include <array>
 #include <cmath>
@@ -58,7 +59,7 @@ namespace blocks
 
         float operator() (float x)
         {
-            if (x != argument)
+            if (! exactlyEqual (x, argument))
             {
                 argument = x;
                 value = std::exp2 (x);
@@ -140,7 +141,7 @@ struct Lfo
             case LfoShape::silent:
             default: value = 0.0f; break;
         }
-        if (rate != cachedRate || sampleRate != cachedSampleRate)
+        if (! exactlyEqual (rate, cachedRate) || ! exactlyEqual (sampleRate, cachedSampleRate))
         {
             cachedRate = rate;
             cachedSampleRate = sampleRate;
@@ -240,9 +241,9 @@ struct WavetableOscillator
 private:
     void tune (float frequency, int table, double sampleRate)
     {
-        if (table != cachedTable || sampleRate != cachedSampleRate)
+        if (table != cachedTable || ! exactlyEqual (sampleRate, cachedSampleRate))
             retune (frequency, table, sampleRate);
-        else if (frequency != cachedFrequency)
+        else if (! exactlyEqual (frequency, cachedFrequency))
         {
             cachedFrequency = frequency;
             increment = static_cast<float> (static_cast<double> (frequency) / sampleRate);

@@ -184,7 +184,7 @@ void checkStateRoundTrip (juce::AudioPluginInstance& plugin)
     mode->setValueNotifyingHost (0.0f);
     plugin.setStateInformation (state.getData(), (int) state.getSize());
     check (std::abs (cutoff->getValue() - 0.25f) < 1e-6f, "cutoff restored, is " + juce::String (cutoff->getValue()));
-    check (mode->getValue() == 1.0f, "play mode restored, is " + juce::String (mode->getValue()));
+    check (juce::exactlyEqual (mode->getValue(), 1.0f), "play mode restored, is " + juce::String (mode->getValue()));
 }
 
 // The sound check: a fixed performance rendered as a host would, block by block.

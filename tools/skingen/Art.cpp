@@ -31,7 +31,7 @@ void setFonts (const Fonts& f) { loadedFonts = f; }
 juce::Font font (int face, float height, float kerning)
 {
     juce::Font f (juce::FontOptions().withTypeface (loadedFonts.faces[juce::jlimit (0, 2, face)]).withHeight (height));
-    return kerning != 0.0f ? f.withExtraKerningFactor (kerning) : f;
+    return ! juce::exactlyEqual (kerning, 0.0f) ? f.withExtraKerningFactor (kerning) : f;
 }
 
 juce::Image render (Rect area, const std::function<void (Graphics&)>& draw)

@@ -132,7 +132,7 @@ void Panel::mouseDrag (const juce::MouseEvent& e)
 
 void Panel::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (wheel.deltaY == 0.0f)
+    if (juce::exactlyEqual (wheel.deltaY, 0.0f))
         return;
     const int index = controlAt (e.getPosition().toFloat());
     if (index < 0)

@@ -1,5 +1,6 @@
 #include "engine/analysis/PitchEstimator.h"
 #include "engine/analysis/SourceAnalysis.h"
+#include "engine/dsp/ExactlyEqual.h"
 
 #include <cmath>
 #include <cstdint>
@@ -25,7 +26,7 @@ std::vector<float> harmonicTone (double f0, int count, const std::function<doubl
     for (int k = 1; k * f0 < 20000.0; ++k)
     {
         const double a = amplitude (k);
-        if (a == 0.0)
+        if (qmx::exactlyEqual (a, 0.0))
             continue;
         const double phase = 0.1 * k * k;
         for (int i = 0; i < count; ++i)
@@ -198,7 +199,7 @@ TEST (PitchEstimation, ConcurrentEstimatesAgree)
             {
                 float confidence = 0.0f;
                 const float f = estimatePitch (signals[t].data(), 24000, sr, confidence);
-                if (f != alone[t] || confidence != aloneConfidence[t])
+                if (! qmx::exactlyEqual (f, alone[t]) || ! qmx::exactlyEqual (confidence, aloneConfidence[t]))
                     ++mismatches[(size_t) t];
             }
         });

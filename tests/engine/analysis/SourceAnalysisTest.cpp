@@ -1,5 +1,6 @@
 #include "engine/analysis/PitchEstimator.h"
 #include "engine/analysis/SourceAnalysis.h"
+#include "engine/dsp/ExactlyEqual.h"
 
 #include <algorithm>
 #include <cmath>
@@ -243,7 +244,7 @@ TEST (SourceAnalysis, SecondNote)
         EXPECT_NEAR (peakOf (a.secondLeft, a.secondRight), 0.891251f, 1e-6f) << c.name;
         // The second window starts a little before the second note: its first samples are silent.
         EXPECT_EQ (a.secondLeft[0], 0.0f) << c.name;
-        const auto lead = std::find_if (a.secondLeft.begin(), a.secondLeft.end(), [] (float v) { return v != 0.0f; }) - a.secondLeft.begin();
+        const auto lead = std::find_if (a.secondLeft.begin(), a.secondLeft.end(), [] (float v) { return ! qmx::exactlyEqual (v, 0.0f); }) - a.secondLeft.begin();
         EXPECT_GT (lead, 0) << c.name;
         EXPECT_LE (lead, 64) << c.name;
         EXPECT_NEAR (a.secondRight[5000], a.secondLeft[5000] * 1.5f, 1e-5f) << c.name;

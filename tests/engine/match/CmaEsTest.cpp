@@ -1,5 +1,7 @@
 #include "engine/match/CmaEs.h"
 
+#include "engine/dsp/ExactlyEqual.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -121,7 +123,7 @@ TEST (CmaEs, OutOfRangeCandidatesAreClampedButRankedWithPenalty)
         if (outside (y[(size_t) j][0]) > outside (y[(size_t) far][0]))
             far = j;
     ASSERT_GT (outside (y[(size_t) far][0]), 0.3);
-    EXPECT_TRUE (x[(size_t) far][0] == 0.0f || x[(size_t) far][0] == 1.0f);
+    EXPECT_TRUE (qmx::exactlyEqual (x[(size_t) far][0], 0.0f) || qmx::exactlyEqual (x[(size_t) far][0], 1.0f));
 
     std::vector<float> losses (8, 0.5f);
     losses[(size_t) far] = 0.0f;

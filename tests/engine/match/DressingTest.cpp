@@ -1,5 +1,7 @@
 #include "engine/match/Dressing.h"
 
+#include "engine/dsp/ExactlyEqual.h"
+
 #include "engine/match/Matcher.h"
 #include "engine/analysis/SourceAnalysis.h"
 #include "engine/synth/SynthVoice.h"
@@ -490,7 +492,7 @@ Stereo roomSource (const Stereo& dry, double rt60, double highRt60, float level)
         const float white = noise.next();
         const float lowDecay = (float) std::pow (10.0, -3.0 * t / rt60);
         float tail = white * lowDecay;
-        if (highRt60 != rt60)
+        if (! qmx::exactlyEqual (highRt60, rt60))
         {
             rumble = 0.005f * white + 0.995f * rumble;
             const float hiss = 0.25f * (white - 2.0f * previous + beforePrevious);

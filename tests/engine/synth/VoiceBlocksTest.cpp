@@ -1,5 +1,7 @@
 #include "engine/synth/VoiceBlocks.h"
 
+#include "engine/dsp/ExactlyEqual.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -468,7 +470,7 @@ TEST (VoiceBlocksNoise, WhiteFollowsTheStatePinkIsDarker)
             previous = v;
         }
         const double ratio = diffPower / power;
-        if (colour == 0.0f)
+        if (qmx::exactlyEqual (colour, 0.0f))
             EXPECT_LT (ratio, 0.5);
         else
             EXPECT_NEAR (ratio, 2.0, 0.05);

@@ -135,8 +135,8 @@ void TessarinProcessor::updatePatch()
 
 void TessarinProcessor::applyPlaySettings()
 {
-    auto lastClass = [] (int index) { return qmx::instrumentParam (index).choiceCount() - 1; };
-    voiceBank.setPlayMode (juce::jlimit (0, lastClass (qmx::ip::play_mode), static_cast<int> (playModeParam->load())));
+    constexpr int lastPlayMode = qmx::instrumentParam (qmx::ip::play_mode).choiceCount() - 1;
+    voiceBank.setPlayMode (juce::jlimit (0, lastPlayMode, static_cast<int> (playModeParam->load())));
     voiceBank.setGlide (glideParam->load());
 
     voiceBank.setLfo2 (lfo2Settings());

@@ -140,7 +140,7 @@ qmx::Lfo2Settings TessarinProcessor::lfo2Settings() const
 {
     constexpr float perCent = 0.01f; // the amount depths are shown in per cent
     auto value = [] (int index, std::atomic<float>* p) { return qmx::instrumentParam (index).valueOf (p->load()); };
-    const int lastShape = qmx::instrumentParam (qmx::ip::lfo2_shape).choiceCount() - 1;
+    constexpr int lastShape = qmx::instrumentParam (qmx::ip::lfo2_shape).choiceCount() - 1;
     qmx::Lfo2Settings lfo2;
     lfo2.rateHz = value (qmx::ip::lfo2_rate, lfo2RateParam);
     lfo2.shape = qmx::lfoShapeOfClass (juce::jlimit (0, lastShape, static_cast<int> (lfo2ShapeParam->load())));

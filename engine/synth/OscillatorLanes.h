@@ -2,9 +2,9 @@
 // The step of the unison lanes in vector registers. Kept out of VoiceBlocks.h so that only the voice's
 // renderer sees the vector types and intrinsics.
 
+#include "engine/dsp/ExactlyEqual.h"
 #include "engine/dsp/FloatLanes.h"
 #include "engine/synth/VoiceBlocks.h"
-#include "engine/dsp/ExactlyEqual.h"
 
 #include <cstring>
 #include <immintrin.h>

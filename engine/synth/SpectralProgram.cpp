@@ -1,7 +1,6 @@
 #include "engine/synth/SpectralProgram.h"
 
 #include "engine/dsp/ExactlyEqual.h"
-
 #include "engine/dsp/Fft.h"
 
 #include <algorithm>

@@ -1,9 +1,8 @@
 #include "engine/synth/SynthVoice.h"
 
-#include "engine/dsp/ExactlyEqual.h"
-
 #include "engine/dsp/Clamp.h"
 #include "engine/dsp/CpuFeatures.h"
+#include "engine/dsp/ExactlyEqual.h"
 #include "engine/dsp/FloatLanes.h"
 #include "engine/dsp/Tanh.h"
 #include "engine/synth/OscillatorLanes.h"

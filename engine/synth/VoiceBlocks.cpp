@@ -1,8 +1,7 @@
 #include "engine/synth/VoiceBlocks.h"
 
-#include "engine/dsp/ExactlyEqual.h"
-
 #include "engine/dsp/Bessel.h"
+#include "engine/dsp/ExactlyEqual.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,9 +5,9 @@
 // calls are inline because they run for every oversampled sample of every sounding voice.
 // Arithmetic is single precision unless noted.
 
+#include "engine/dsp/ExactlyEqual.h"
 #include "engine/synth/VoiceChoices.h"
 #include "engine/synth/WavetableBank.h"
-#include "engine/dsp/ExactlyEqual.h"
 
 #include <array>
 #include <cmath>

@@ -1,9 +1,8 @@
 #include "engine/match/Dressing.h"
 
-#include "engine/dsp/ExactlyEqual.h"
-
 #include "engine/match/Matcher.h"
 #include "engine/analysis/SourceAnalysis.h"
+#include "engine/dsp/ExactlyEqual.h"
 #include "engine/synth/SynthVoice.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 
 #include "engine/analysis/MelAnalyser.h"
 #include "engine/patch/InstrumentParams.h"
+#include "processor/AuditionGains.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +13,6 @@
 
 namespace
 {
-constexpr double gateRateScale = 1.0 / qmx::analysisRate; // the gate is counted at the analysis rate
-constexpr float silentLevel = 1.0e-6f;
 constexpr float mutedBelowDb = static_cast<float> (qmx::instrumentParam (qmx::ip::output).low);
 constexpr float patchChangeTolerance = 1.0e-6f;
 constexpr float velocityScale = 1.0f / 127.0f;
@@ -41,7 +40,7 @@ void TessarinProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     if (voiceResetRequest.exchange (false))
         resetAudioState();
 
-    const qmx::SpectralProgram* program = acquireExchanges();
+    acquireExchanges();
     applyPreviewRequest();
 
     juce::ScopedNoDenormals noDenormals;
@@ -52,7 +51,6 @@ void TessarinProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
     pushControllerState();
 
-    startPendingAudition (program);
     if (releaseRequest.exchange (-1) == 0 && auditionNote >= 0)
         releaseAuditionNote();
 
@@ -64,62 +62,85 @@ void TessarinProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     applyOutputGain (buffer);
 }
 
-const qmx::SpectralProgram* TessarinProcessor::acquireExchanges()
+void TessarinProcessor::acquireExchanges()
 {
     voiceBank.modTable = modExchange.acquire();
 
     const qmx::SpectralProgram* acquiredProgram = programExchange.acquire();
     blockSpectral = reconstructionParam->load() > 0.5f && acquiredProgram != nullptr;
-    const qmx::SpectralProgram* program = blockSpectral ? acquiredProgram : nullptr;
-    voiceBank.setProgram (program);
+    blockProgram = blockSpectral ? acquiredProgram : nullptr;
+    voiceBank.setProgram (blockProgram);
 
     const OriginalData* source = originalExchange.acquire();
     if (source != currentOriginal)
     {
         currentOriginal = source;
         sourcePosition = -1;
+        sourceStartPending = false;
         sourceMix.setTarget (0.0f);
     }
-    return program;
 }
 
 void TessarinProcessor::applyPreviewRequest()
 {
     const int32_t request = previewRequest.exchange (previewNone);
     // The preview renders the audition note itself: its velocity, its routes and the effects.
-    const float previewLevel = rebuildPreview.rms.load();
     const float sourceRms = currentOriginal != nullptr ? currentOriginal->rms : 0.0f;
-    const float matchedLevel = std::min (sourceRms, previewLevel);
-    if (matchedLevel > silentLevel)
-    {
-        sourceLevel.setTarget (matchedLevel / sourceRms);
-        synthLevel.setTarget (matchedLevel / previewLevel);
-    }
-    else
-    {
-        sourceLevel.setTarget (1.0f);
-        synthLevel.setTarget (1.0f);
-    }
-    // A level nobody hears starts where it is going, so that a sample or a rebuild that starts to play
-    // plays at the matched level from its first sample, not after a ramp from an earlier level (1 after
-    // prepareToPlay, or whatever the last preview asked for while the callback was not called).
-    if (sourcePosition.load() < 0)
-        sourceLevel.set (sourceLevel.target);
-    if (! levelMatch)
-        synthLevel.set (synthLevel.target);
+    const AuditionGains gains = auditionGains (sourceRms, rebuildPreview.rms.load(), rebuildPreview.peak.load());
+    sourceLevel.setTarget (gains.source);
+    synthLevel.setTarget (gains.synth);
 
     if (request < 0)
         return;
-    synthGain.setTarget (request == previewAuditionRebuild ? 1.0f : 0.0f);
-    levelMatch = request == previewAuditionRebuild;
+    // What plays fades out first, and only then does the sound asked for start, whole and at its matched
+    // level: a fade over its first milliseconds would take most of a short sound away, and what the
+    // two loudness figures measured would no longer be what is heard.
     releaseAuditionNote();
-    const bool playSource = request == previewPlaySource && currentOriginal != nullptr
-                            && ! currentOriginal->samples.empty();
-    sourceMix.setTarget (playSource ? 1.0f : 0.0f);
-    if (playSource)
-        sourcePosition = 0;
-    if (request == previewAuditionRebuild)
-        auditionPending = true;
+    synthGain.setTarget (0.0f);
+    sourceMix.setTarget (0.0f);
+    startDelay = std::max (synthGain.remaining, sourceMix.remaining);
+    sourceStartPending = request == previewPlaySource && currentOriginal != nullptr && ! currentOriginal->samples.empty();
+    auditionPending = request == previewAuditionRebuild;
+}
+
+// Called where the render stands once the fade-out of an audition command has run out.
+void TessarinProcessor::startPendingSounds()
+{
+    if (sourceStartPending)
+        startSource();
+    if (auditionPending.load (std::memory_order_relaxed) && auditionPending.exchange (false))
+        startAudition();
+}
+
+void TessarinProcessor::startSource()
+{
+    sourceStartPending = false;
+    blockPosition = 0;
+    sourceMix.set (1.0f);
+    sourceLevel.set (sourceLevel.target);
+    levelMatch = false;
+}
+
+// The audition note starts on a quiet bank and quiet effects, as the preview renders it; the synth
+// path is faded out by now, so nothing is cut that could be heard.
+void TessarinProcessor::startAudition()
+{
+    resetAudioState();
+    synthGain.set (1.0f);
+    synthLevel.set (synthLevel.target);
+    levelMatch = true;
+    auditionNote = note.load();
+    voiceBank.noteOn (auditionNote, RebuildPreview::auditionVelocity);
+    const int64_t length = blockProgram != nullptr ? static_cast<int64_t> (blockProgram->length) : matchGate.load();
+    auditionCountdown = RebuildPreview::atRate (length, sampleRate.load());
+}
+
+// A key, all sound off or bypass ends an audition before its sound has started.
+void TessarinProcessor::cancelPendingSounds()
+{
+    startDelay = 0;
+    sourceStartPending = false;
+    auditionPending = false;
 }
 
 void TessarinProcessor::updatePatch()
@@ -140,19 +161,6 @@ void TessarinProcessor::applyPlaySettings()
     voiceBank.setGlide (glideParam->load());
 
     voiceBank.setLfo2 (lfo2Settings());
-}
-
-void TessarinProcessor::startPendingAudition (const qmx::SpectralProgram* program)
-{
-    if (! auditionPending.exchange (false))
-        return;
-    releaseAuditionNote();
-    auditionNote = note.load();
-    voiceBank.noteOn (auditionNote, RebuildPreview::auditionVelocity);
-    const int64_t length = program != nullptr ? static_cast<int64_t> (program->length) : matchGate.load();
-    auditionCountdown = length < 0 ? -1
-                                    : static_cast<int32_t> (std::llround (static_cast<double> (length) * sampleRate.load()
-                                                                          * gateRateScale));
 }
 
 void TessarinProcessor::renderBetweenEvents (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -219,6 +227,7 @@ void TessarinProcessor::handleMidiEvent (const juce::uint8* data, int numBytes)
 
     if (kind == 0x90 && d2 > 0)
     {
+        cancelPendingSounds();
         releaseAuditionNote();
         mask.fetch_or (static_cast<uint16_t> (channelBit));
         synthGain.setTarget (1.0f);
@@ -258,6 +267,7 @@ void TessarinProcessor::handleControlChange (int controller, int value)
             voiceBank.setSustain (value >= 64);
             break;
         case 120: // all sound off
+            cancelPendingSounds();
             resetAudioState();
             blockPosition = -1;
             sourceMix.set (0.0f);
@@ -286,11 +296,15 @@ void TessarinProcessor::renderSegment (int start, int count)
 
     while (count > 0)
     {
+        if (startDelay == 0)
+            startPendingSounds();
         // The audition note ends exactly at its length.
         if (auditionCountdown == 0 && auditionNote >= 0)
             releaseAuditionNote();
 
-        const int k = auditionCountdown > 0 && auditionCountdown < count ? auditionCountdown : count;
+        int k = auditionCountdown > 0 && auditionCountdown < count ? auditionCountdown : count;
+        if (startDelay > 0)
+            k = std::min (k, startDelay);
         voiceBank.render (left + start, right + start, k);
 
         if (! blockSpectral)
@@ -332,6 +346,8 @@ void TessarinProcessor::renderSegment (int start, int count)
 
         if (auditionCountdown > 0)
             auditionCountdown -= k;
+        if (startDelay > 0)
+            startDelay -= k;
         start += k;
         count -= k;
     }
@@ -348,7 +364,7 @@ void TessarinProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, 
     bypassed = true;
     levelMatch = false;
 
-    auditionPending = false;
+    cancelPendingSounds();
     releaseRequest = -1;
     auditionNote = auditionCountdown = -1;
     previewRequest = previewNone;

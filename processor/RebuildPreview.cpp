@@ -1,5 +1,7 @@
 #include "processor/RebuildPreview.h"
 
+#include "engine/dsp/ExactlyEqual.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -8,6 +10,14 @@ namespace
 {
 constexpr float silentPeak = 1.0e-6f;
 constexpr int effectsBlock = 512; // samples the effects chain takes at a time
+constexpr double sameRateTolerance = 1.0; // Hz; the sample plays unresampled as well
+constexpr double highestDeviceRate = 768000.0; // beyond, the level is measured at 44100 Hz
+
+// Whether the note is heard at a rate far enough from 44100 Hz to measure its level there.
+bool heardAtAnotherRate (double rate)
+{
+    return std::abs (rate - qmx::analysisRate) >= sameRateTolerance && rate > 0.0 && rate <= highestDeviceRate;
+}
 } // namespace
 
 bool AuditionSettings::operator== (const AuditionSettings& other) const
@@ -15,7 +25,7 @@ bool AuditionSettings::operator== (const AuditionSettings& other) const
     // These values move only when a parameter or a route is set, so any other bit is a change.
     auto bits = [] (const auto& x) { return std::bit_cast<std::array<uint32_t, sizeof (x) / sizeof (uint32_t)>> (x); };
     return modulation == other.modulation && bits (macros) == bits (other.macros) && bits (lfo2) == bits (other.lfo2)
-           && bits (effects) == bits (other.effects);
+           && bits (effects) == bits (other.effects) && qmx::exactlyEqual (playbackRate, other.playbackRate);
 }
 
 RebuildPreview::RebuildPreview() : juce::Thread ("Sylvern Nachbau-Vorschau")
@@ -80,14 +90,14 @@ void RebuildPreview::run()
     }
 }
 
-// The audition note as the audio callback plays it, at 44100 Hz: the bank at the audition velocity with
-// the routes, released at the gate (or at the program's end, as the audition is), then the effects,
-// which a spectral program bypasses.
+// The audition note as the audio callback plays it: the bank at the audition velocity with the routes,
+// released at the gate (or at the program's end, as the audition is), then the effects, which a
+// spectral program bypasses.
 void RebuildPreview::renderNote (const qmx::Patch& patch, int note, const qmx::SpectralProgram* program,
-                                 const AuditionSettings& settings)
+                                 const AuditionSettings& settings, int32_t releaseAt, double rate, float* l, float* r, int count)
 {
+    bank.prepare (rate); // every render starts from a quiet bank, so the same request renders the same
     bank.setProgram (program);
-    bank.reset(); // every render starts from a quiet bank, so the same request renders the same
     bank.setPatch (patch);
     bank.modTable = settings.modulation;
     bank.controllers = {};
@@ -95,25 +105,25 @@ void RebuildPreview::renderNote (const qmx::Patch& patch, int note, const qmx::S
     bank.setLfo2 (settings.lfo2);
     bank.noteOn (note, auditionVelocity);
 
-    const int release = program != nullptr ? program->length : noteOffAt.load();
+    const int release = atRate (program != nullptr ? program->length : releaseAt, rate);
     int done = 0;
-    if (release >= 0 && release < renderLength)
+    if (release >= 0 && release < count)
     {
-        bank.render (left.data(), right.data(), release);
+        bank.render (l, r, release);
         bank.noteOff (note);
         done = release;
     }
-    bank.render (left.data() + done, right.data() + done, renderLength - done);
+    bank.render (l + done, r + done, count - done);
 
     if (program != nullptr)
         return;
     // Prepared for every render: the chain's smoothers start at these settings, whatever came before.
     effects.settings = settings.effects;
-    effects.prepare (qmx::analysisRate, effectsBlock);
-    for (int start = 0; start < renderLength; start += effectsBlock)
+    effects.prepare (rate, effectsBlock);
+    for (int start = 0; start < count; start += effectsBlock)
     {
-        float* channels[] = { left.data() + start, right.data() + start };
-        juce::AudioBuffer<float> part (channels, 2, std::min (effectsBlock, renderLength - start));
+        float* channels[] = { l + start, r + start };
+        juce::AudioBuffer<float> part (channels, 2, std::min (effectsBlock, count - start));
         effects.process (part);
     }
 }
@@ -121,24 +131,60 @@ void RebuildPreview::renderNote (const qmx::Patch& patch, int note, const qmx::S
 void RebuildPreview::renderRequest (const qmx::Patch& patch, int note, const std::shared_ptr<const qmx::SpectralProgram>& program,
                                     const AuditionSettings& settings)
 {
-    renderNote (patch, note, program.get(), settings);
+    const int32_t releaseAt = noteOffAt.load();
+    renderNote (patch, note, program.get(), settings, releaseAt, qmx::analysisRate, left.data(), right.data(), renderLength);
     if (threadShouldExit())
         return;
 
+    // The audition plays the note at the device rate; where that is not this one, the level is measured
+    // on a render there, as long as the window of the sample it is compared with.
+    const double rate = settings.playbackRate;
+    if (heardAtAnotherRate (rate))
+    {
+        const auto count = static_cast<size_t> (std::floor (renderLength * rate / qmx::analysisRate));
+        deviceLeft.resize (count);
+        deviceRight.resize (count);
+        renderNote (patch, note, program.get(), settings, releaseAt, rate, deviceLeft.data(), deviceRight.data(),
+                    static_cast<int> (count));
+        if (threadShouldExit())
+            return;
+        publishLevel (deviceLeft.data(), deviceRight.data(), static_cast<int> (count));
+    }
+    else
+    {
+        publishLevel (left.data(), right.data(), renderLength);
+    }
+    publishPicture();
+}
+
+void RebuildPreview::publishLevel (const float* l, const float* r, int count)
+{
     double sum = 0.0;
-    float peak = 0.0f;
+    float largest = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        sum += 0.5 * static_cast<double> (l[i]) * l[i] + 0.5 * static_cast<double> (r[i]) * r[i];
+        largest = std::max (largest, std::max (std::abs (l[i]), std::abs (r[i])));
+    }
+    // The callback reads the two one after the other, so for one block it may pair this level with the
+    // last render's peak; its gains then head for this render's level a block later.
+    peak.store (largest);
+    rms.store (static_cast<float> (std::sqrt (sum / count)));
+}
+
+// The picture is of the peak-normalised mix of the render at 44100 Hz, so it does not follow the
+// patch's output level.
+void RebuildPreview::publishPicture()
+{
+    float monoPeak = 0.0f;
     for (size_t i = 0; i < static_cast<size_t> (renderLength); ++i)
     {
         mono[i] = (left[i] + right[i]) * 0.5f;
-        sum += 0.5 * static_cast<double> (left[i]) * left[i] + 0.5 * static_cast<double> (right[i]) * right[i];
-        peak = std::max (peak, std::abs (mono[i]));
+        monoPeak = std::max (monoPeak, std::abs (mono[i]));
     }
-    rms.store (static_cast<float> (std::sqrt (sum / renderLength)));
-
-    // The picture is of the peak-normalised mix, so it does not follow the patch's output level.
-    if (peak > silentPeak)
+    if (monoPeak > silentPeak)
     {
-        const float scale = 1.0f / peak;
+        const float scale = 1.0f / monoPeak;
         for (float& x : mono)
             x *= scale;
     }

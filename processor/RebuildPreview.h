@@ -2,7 +2,8 @@
 // Renders the instrument's current sound offline, one note of 99840 samples, whenever asked, and
 // publishes its loudness (for the level-matched audition) and its mel picture (for the trace). The
 // note is the audition's: played by a voice bank at the audition's velocity through the modulation
-// routes and the effects, so that the level measured is the level the audition plays.
+// routes and the effects, and measured at the device rate it is heard at, so that the level measured
+// is the level the audition plays.
 
 #include "engine/analysis/MelAnalyser.h"
 #include "engine/analysis/SourceAnalysis.h"
@@ -13,19 +14,22 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 #include <juce_core/juce_core.h>
 
 // Everything besides the patch that shapes the audition note: the modulation routes, the macros they
-// read, the second LFO and the effects. Wheel, pressure and bend are performance and stay at rest.
+// read, the second LFO, the effects and the device rate it plays at. Wheel, pressure and bend are
+// performance and stay at rest.
 struct AuditionSettings
 {
     qmx::ModTable modulation {};
     std::array<float, 4> macros {};
     qmx::Lfo2Settings lfo2 {};
     qmx::EffectsSettings effects = qmx::effectParameterDefaults;
+    double playbackRate = qmx::analysisRate;
 
     bool operator== (const AuditionSettings& other) const; // bit for bit
 };
@@ -40,6 +44,14 @@ public:
     RebuildPreview();
     ~RebuildPreview() override;
 
+    // A length counted at 44100 Hz (the gate, a program's length) at the rate the note is played at,
+    // rounded half away from zero; -1 (held) stays -1. The audition and the preview count alike.
+    static int32_t atRate (int64_t samples, double rate)
+    {
+        constexpr double perAnalysisSample = 1.0 / qmx::analysisRate;
+        return samples < 0 ? -1 : static_cast<int32_t> (std::llround (static_cast<double> (samples) * rate * perAnalysisSample));
+    }
+
     void run() override;
 
     // Message thread: the newest request replaces one still waiting. Without settings the patch plays
@@ -50,7 +62,10 @@ public:
     bool copyMel (std::vector<float>& out) const;
 
     std::atomic<int32_t> noteOffAt { qmx::defaultReleaseAt }; // sample of the note-off, -1 held; the processor's match gate
-    std::atomic<float> rms { 0.0f };          // of the last finished render, read by the audio callback
+    // Of the last finished render at the device rate, read by the audio callback: its level and its
+    // largest sample on either channel, which says how far the audition may raise it.
+    std::atomic<float> rms { 0.0f };
+    std::atomic<float> peak { 0.0f };
     juce::WaitableEvent wake;                 // auto-reset
 
     juce::CriticalSection requestLock; // guards the five request members
@@ -67,7 +82,10 @@ public:
 private:
     void renderRequest (const qmx::Patch& patch, int note, const std::shared_ptr<const qmx::SpectralProgram>& program,
                         const AuditionSettings& settings);
-    void renderNote (const qmx::Patch& patch, int note, const qmx::SpectralProgram* program, const AuditionSettings& settings);
+    void renderNote (const qmx::Patch& patch, int note, const qmx::SpectralProgram* program, const AuditionSettings& settings,
+                     int32_t releaseAt, double rate, float* l, float* r, int count);
+    void publishLevel (const float* l, const float* r, int count);
+    void publishPicture();
 
     qmx::VoiceBank bank; // must not move: its voices point into it
     qmx::EffectsChain effects;
@@ -75,6 +93,7 @@ private:
     std::vector<float> left = std::vector<float> (static_cast<size_t> (renderLength), 0.0f);
     std::vector<float> right = std::vector<float> (static_cast<size_t> (renderLength), 0.0f);
     std::vector<float> mono = std::vector<float> (static_cast<size_t> (renderLength), 0.0f);
+    std::vector<float> deviceLeft, deviceRight; // the note at the device rate, when that is not 44100 Hz
 
     JUCE_DECLARE_NON_COPYABLE (RebuildPreview)
 };

@@ -82,7 +82,7 @@ void TessarinProcessor::prepareToPlay (double newSampleRate, int maximumExpected
     synthLevel.length = sourceLevel.length;
 
     auditionNote = auditionCountdown = -1;
-    auditionPending = false;
+    cancelPendingSounds();
     previewRequest = previewNone;
     sourcePosition = -1;
     activeVoices = 0;
@@ -159,6 +159,7 @@ AuditionSettings TessarinProcessor::auditionSettings() const
         settings.macros[m] = macroParams[m]->load();
     settings.lfo2 = lfo2Settings();
     settings.effects = effectSettings();
+    settings.playbackRate = sampleRate.load();
     return settings;
 }
 

@@ -178,11 +178,14 @@ private:
     juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
     // The audio callback's steps (AudioCallback.cpp).
-    const qmx::SpectralProgram* acquireExchanges();
+    void acquireExchanges();
     void applyPreviewRequest();
     void updatePatch();
     void applyPlaySettings();
-    void startPendingAudition (const qmx::SpectralProgram* program);
+    void startPendingSounds();
+    void startSource();
+    void startAudition();
+    void cancelPendingSounds();
     void renderBetweenEvents (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void applyOutputGain (juce::AudioBuffer<float>& buffer);
     void handleControlChange (int controller, int value);
@@ -205,6 +208,9 @@ private:
     const OriginalData* currentOriginal = nullptr;
     int32_t auditionNote = -1;
     int32_t auditionCountdown = -1; // samples until the audition note is released, -1 held
+    // An audition command fades out what plays, then starts its sound whole: these samples first.
+    int32_t startDelay = 0;
+    bool sourceStartPending = false; // the source starts once startDelay has run out
     bool bypassed = false;
     bool levelMatch = false;
     qmx::Patch audioPatch;
@@ -213,6 +219,7 @@ private:
     // What the block being processed works on (renderSegment).
     juce::AudioBuffer<float>* blockBuffer = nullptr;
     bool blockSpectral = false;
+    const qmx::SpectralProgram* blockProgram = nullptr; // null unless the block is spectral
     int32_t blockPosition = -1;
 
     std::array<std::atomic<float>*, qmx::numContinuous> continuousParams {};

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Renders the single-note test recordings in tests/data/notes/ with FluidSynth.
 
-Each note is a one-track MIDI file (a program change, one note held for NOTE_SECONDS, then silence) played
+Each note is a one-track MIDI file (a program change, one note held for its hold time, then silence) played
 through the General MIDI soundfont at 44100 Hz; the rendered stereo file is mixed to mono, cut to
 CLIP_SECONDS and written as 16-bit PCM. Needs fluidsynth and the FluidR3_GM soundfont (Debian packages
 fluidsynth and fluid-soundfont-gm).
@@ -19,20 +19,24 @@ import wave
 
 SOUNDFONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
 RATE = 44100
-NOTE_SECONDS = 2.0
+NOTE_SECONDS = 2.0  # hold time of the sustained notes; the short ones give their own
 CLIP_SECONDS = 2.5
 TICKS_PER_BEAT = 480  # at the default tempo of 120 bpm one beat is 0.5 s
 GAIN = 1.0  # FluidSynth renders at 0.2 by default, about -30 dB for one note; 1.0 keeps more of 16 bits
 
-# file name, General MIDI program (0-based), MIDI note, velocity
+# file name, General MIDI program (0-based), MIDI note, velocity, hold time in seconds
 NOTES = [
-    ("piano_c4", 0, 60, 100),
-    ("strings_a3", 48, 57, 100),
-    ("flute_a5", 73, 81, 100),
-    ("bass_e2", 32, 40, 110),
-    ("bass_a1", 32, 33, 110),
-    ("organ_g3", 19, 55, 100),
-    ("pizzicato_a2", 45, 45, 100),
+    ("piano_c4", 0, 60, 100, NOTE_SECONDS),
+    ("strings_a3", 48, 57, 100, NOTE_SECONDS),
+    ("flute_a5", 73, 81, 100, NOTE_SECONDS),
+    ("bass_e2", 32, 40, 110, NOTE_SECONDS),
+    ("bass_a1", 32, 33, 110, NOTE_SECONDS),
+    ("organ_g3", 19, 55, 100, NOTE_SECONDS),
+    ("pizzicato_a2", 45, 45, 100, NOTE_SECONDS),
+    ("clavinet_c4", 7, 60, 110, 0.15),
+    ("xylophone_c6", 13, 84, 110, 0.1),
+    ("woodblock_c5", 115, 72, 110, 0.05),
+    ("pickbass_e1", 34, 28, 110, 0.25),
 ]
 
 
@@ -45,8 +49,8 @@ def variable_length(value):
     return bytes(out)
 
 
-def midi_file(program, note, velocity):
-    hold = int(NOTE_SECONDS * 2 * TICKS_PER_BEAT)
+def midi_file(program, note, velocity, seconds):
+    hold = int(seconds * 2 * TICKS_PER_BEAT)
     track = (
         variable_length(0) + bytes([0xC0, program])
         + variable_length(0) + bytes([0x90, note, velocity])
@@ -57,12 +61,12 @@ def midi_file(program, note, velocity):
     return header + b"MTrk" + struct.pack(">I", len(track)) + track
 
 
-def render(program, note, velocity, out_path):
+def render(program, note, velocity, seconds, out_path):
     with tempfile.TemporaryDirectory() as tmp:
         mid = os.path.join(tmp, "note.mid")
         wav = os.path.join(tmp, "note.wav")
         with open(mid, "wb") as f:
-            f.write(midi_file(program, note, velocity))
+            f.write(midi_file(program, note, velocity, seconds))
         subprocess.run(["fluidsynth", "-ni", "-q", "-g", str(GAIN), "-r", str(RATE), "-F", wav, SOUNDFONT, mid], check=True)
         with wave.open(wav, "rb") as w:
             assert w.getframerate() == RATE and w.getsampwidth() == 2
@@ -86,10 +90,10 @@ def render(program, note, velocity, out_path):
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "tests", "data", "notes")
     os.makedirs(folder, exist_ok=True)
-    for name, program, note, velocity in NOTES:
+    for name, program, note, velocity, seconds in NOTES:
         path = os.path.join(folder, name + ".wav")
-        render(program, note, velocity, path)
-        print(f"{path}: program {program}, note {note}, velocity {velocity}")
+        render(program, note, velocity, seconds, path)
+        print(f"{path}: program {program}, note {note}, velocity {velocity}, held {seconds} s")
 
 
 if __name__ == "__main__":

@@ -236,6 +236,9 @@ TEST (AudioCallback, AuditionLengthAtDeviceRate)
             probe (*p).programExchange.publish (program);
             setValue (*p, "reconstruction", 1.0f);
         }
+        // From a quiet synth path the note starts with the block.
+        probe (*p).previewRequest = TessarinProcessor::previewStop;
+        process (*p, blockSize);
         probe (*p).previewRequest = TessarinProcessor::previewAuditionRebuild;
 
         const int64_t until = c.heldSamples >= 0 ? c.heldSamples : 96000;
@@ -257,6 +260,47 @@ TEST (AudioCallback, AuditionLengthAtDeviceRate)
     }
 }
 
+// An audition command fades out what plays and starts its sound once that fade has run out, on a quiet
+// bank; a key or another command given in the meantime ends it before it starts.
+TEST (AudioCallback, AnAuditionStartsOnceWhatPlayedHasFadedOut)
+{
+    const int fade = static_cast<int> (deviceRate * 0.008);
+    auto p = makeProcessor();
+    process (*p, blockSize, { { 0, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) } });
+    ASSERT_EQ (heldVoices (*p, 64), 1);
+
+    probe (*p).previewRequest = TessarinProcessor::previewAuditionRebuild;
+    process (*p, fade);
+    EXPECT_EQ (heldVoices (*p, 60), 0);
+    EXPECT_EQ (heldVoices (*p, 64), 1); // still fading out
+    process (*p, 1);
+    EXPECT_EQ (heldVoices (*p, 60), 1);
+    EXPECT_EQ (p->getActiveVoiceCount(), 1); // the key's note was faded out and cleared
+
+    struct Case
+    {
+        const char* what;
+        std::vector<Event> events;
+        int32_t request;
+    };
+    const Case interruptions[] = {
+        { "a key", { { 0, juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100) } }, TessarinProcessor::previewNone },
+        { "stop", {}, TessarinProcessor::previewStop },
+        { "the sample", {}, TessarinProcessor::previewPlaySource },
+    };
+    for (const auto& c : interruptions)
+    {
+        SCOPED_TRACE (c.what);
+        probe (*p).previewRequest = TessarinProcessor::previewAuditionRebuild;
+        process (*p, fade / 2);
+        probe (*p).previewRequest = c.request;
+        process (*p, 4 * fade, c.events);
+        EXPECT_EQ (heldVoices (*p, 60), 0);
+        EXPECT_FALSE (probe (*p).auditionPending.load());
+        process (*p, 1, { { 0, juce::MidiMessage::allNotesOff (1) } });
+    }
+}
+
 TEST (AudioCallback, SourcePlaysToItsEndThenStops)
 {
     auto p = makeProcessor();
@@ -268,17 +312,22 @@ TEST (AudioCallback, SourcePlaysToItsEndThenStops)
     probe (*p).previewRequest = TessarinProcessor::previewPlaySource;
 
     const auto out = process (*p, 2048);
+    // The synth path, open after prepare, fades out first; then the source plays whole, from its first
+    // sample at its full level.
     const int fade = static_cast<int> (deviceRate * 0.008); // 384 samples
+    for (int i = 0; i < fade; ++i)
+        ASSERT_EQ (out[(size_t) i], 0.0f) << i;
     for (int i = 0; i < 999; ++i)
-        ASSERT_NEAR (out[(size_t) i], 0.5f * std::min (1.0f, static_cast<float> (i + 1) / static_cast<float> (fade)), 1e-5f) << i;
+        ASSERT_EQ (out[(size_t) (fade + i)], 0.5f) << i;
     // The last sample already starts the fade; after it the source is silent at once.
-    EXPECT_NEAR (out[999], 0.5f * (1.0f - 1.0f / static_cast<float> (fade)), 1e-5f);
-    for (int i = 1000; i < 2048; ++i)
+    EXPECT_NEAR (out[(size_t) (fade + 999)], 0.5f * (1.0f - 1.0f / static_cast<float> (fade)), 1e-5f);
+    for (int i = fade + 1000; i < 2048; ++i)
         ASSERT_EQ (out[(size_t) i], 0.0f) << i;
     EXPECT_EQ (probe (*p).sourcePosition.load(), -1);
 }
 
-// The source's fade-in and its loudness ramp last floor(rate x 8 ms) and floor(rate x 20 ms) samples.
+// An audition command fades out what plays over floor(rate x 8 ms) and starts its sound after that; a
+// new loudness reaches a playing sound over floor(rate x 20 ms).
 TEST (AudioCallback, MixAndLevelRampsLastTheirLengthAtEveryRate)
 {
     struct Case
@@ -308,15 +357,23 @@ TEST (AudioCallback, MixAndLevelRampsLastTheirLengthAtEveryRate)
             return ! juce::exactlyEqual (out[static_cast<size_t> (length - 2)], last)
                    && juce::exactlyEqual (out[static_cast<size_t> (length - 1)], last);
         };
-        const auto fadeIn = process (*p, block);
-        EXPECT_EQ (fadeIn.back(), 0.5f);
-        EXPECT_TRUE (arrives (fadeIn, c.mixRamp));
+        const auto started = process (*p, block);
+        EXPECT_EQ (started[static_cast<size_t> (c.mixRamp - 1)], 0.0f);
+        EXPECT_EQ (started[static_cast<size_t> (c.mixRamp)], 0.5f);
+        EXPECT_EQ (started.back(), 0.5f);
 
         // A quieter rebuild brings the playing source down to its level.
         probe (*p).rebuildPreview.rms = 0.25f;
+        probe (*p).rebuildPreview.peak = 0.5f;
         const auto levelled = process (*p, block);
         EXPECT_LT (levelled.back(), 0.5f);
         EXPECT_TRUE (arrives (levelled, c.levelRamp));
+
+        // Stopping fades the source out.
+        probe (*p).previewRequest = TessarinProcessor::previewStop;
+        const auto stopped = process (*p, block);
+        EXPECT_EQ (stopped.back(), 0.0f);
+        EXPECT_TRUE (arrives (stopped, c.mixRamp));
     }
 }
 

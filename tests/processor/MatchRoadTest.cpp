@@ -1,5 +1,6 @@
 #include "ProcessorProbe.h"
 #include "AnalysisTestSupport.h"
+#include "AuditionSupport.h"
 #include "HostRecorder.h"
 #include "processor/TessarinProcessor.h"
 
@@ -12,109 +13,17 @@
 #include "Signals.h"
 
 using namespace analysis_test;
+using namespace audition_test;
 
 namespace
 {
 constexpr double deviceRate = 48000.0;
-constexpr int blockSize = 512;
 constexpr int matchBudget = 300;
 constexpr int sourceNote = 57;
-
-struct Played
-{
-    std::vector<float> left, right;
-    bool finite = true;
-
-    double rms (size_t from, size_t to) const { return testsupport::stereoRms (left, right, from, to); }
-};
-
-// Runs the audio callback for at least the given number of samples, without MIDI.
-Played play (TessarinProcessor& p, int samples)
-{
-    Played out;
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    for (int done = 0; done < samples; done += blockSize)
-    {
-        p.processBlock (buffer, midi);
-        for (int i = 0; i < blockSize; ++i)
-        {
-            const float l = buffer.getSample (0, i);
-            const float r = buffer.getSample (1, i);
-            out.finite = out.finite && std::isfinite (l) && std::isfinite (r);
-            out.left.push_back (l);
-            out.right.push_back (r);
-        }
-    }
-    return out;
-}
 
 bool done (TessarinProcessor& p)
 {
     return p.getAnalysisEngine().getStatus().text.startsWith ("DONE");
-}
-
-// Waits until the preview has published the render of its newest request: the thread takes a second,
-// identical request only after it has published the first, and that one renders the same level again.
-bool previewSettled (TessarinProcessor& p)
-{
-    auto& preview = probe (p).rebuildPreview;
-    auto taken = [&]
-    {
-        const juce::ScopedLock lock (preview.requestLock);
-        return ! preview.requestPending;
-    };
-    if (! pumpUntil (taken, 20.0))
-        return false;
-    qmx::Patch patch;
-    std::shared_ptr<const qmx::SpectralProgram> program;
-    int note = 0;
-    AuditionSettings settings;
-    {
-        const juce::ScopedLock lock (preview.requestLock);
-        patch = preview.requestedPatch;
-        program = preview.requestedProgram;
-        note = preview.requestedNote;
-        settings = preview.requestedSettings;
-    }
-    preview.request (patch, note, program, settings);
-    return pumpUntil (taken, 20.0);
-}
-
-struct Levels
-{
-    double original = 0.0, rebuild = 0.0; // RMS over the analysed window's length
-    bool finite = true;
-    bool sourceStopped = true; // the source ended by itself and fell silent
-};
-
-// "ORIGINAL", then the rebuild, as the interface plays them, each over the analysed window's length.
-Levels audition (TessarinProcessor& p)
-{
-    Levels levels;
-    const auto source = probe (p).originalExchange.latestCopy();
-    if (source == nullptr)
-        return levels;
-    const auto length = source->samples.size();
-
-    p.playOriginal();
-    const auto original = play (p, static_cast<int> (length) + 8 * blockSize);
-    levels.sourceStopped = probe (p).sourcePosition.load() == -1 && original.rms (length + 2 * blockSize, original.left.size()) < 1e-6;
-
-    p.playRebuild();
-    const auto rebuild = play (p, static_cast<int> (length));
-    p.stopPreview();
-    play (p, static_cast<int> (length)); // the audition's release dies away
-
-    levels.original = original.rms (0, length);
-    levels.rebuild = rebuild.rms (0, length);
-    levels.finite = original.finite && rebuild.finite;
-    return levels;
-}
-
-double decibels (double ratio)
-{
-    return 20.0 * std::log10 (ratio);
 }
 
 uint64_t generation (TessarinProcessor& p)
@@ -205,11 +114,12 @@ TEST (MatchRoad, DroppedSampleLandsAndAuditionsAtMatchedLoudness)
     // reshapes the filter envelope at the audition's velocity) and its effects.
     p.requestRebuildPreview();
     ASSERT_TRUE (previewSettled (p));
-    const Levels levels = audition (p);
-    EXPECT_TRUE (levels.finite);
-    EXPECT_TRUE (levels.sourceStopped); // the source stopped by itself at its end
-    EXPECT_GT (levels.original, 1e-3);
-    EXPECT_NEAR (decibels (levels.rebuild / levels.original), 0.0, 1.0) << levels.original << " " << levels.rebuild;
+    const Audition heard = audition (p, { Press::original, Press::rebuild });
+    EXPECT_TRUE (heard.finite);
+    EXPECT_TRUE (heard.sourceStopped); // the source stopped by itself at its end
+    ASSERT_EQ (heard.heard.size(), 2u);
+    EXPECT_GT (heard.heard[0].level, 1e-3);
+    EXPECT_LT (largestDifferenceDb (heard), 1.0) << heard.heard[0].level << " " << heard.heard[1].level;
 
     // Undo returns to the sound from before the match, once.
     p.undoLastAnalysis();
@@ -220,10 +130,11 @@ TEST (MatchRoad, DroppedSampleLandsAndAuditionsAtMatchedLoudness)
     EXPECT_EQ (probe (p).patchName, "Glass Bell");
 }
 
-// Recorded notes matched and auditioned as a user hears them, at two device rates: first as the match left
-// them (the spectral rebuild where it chose one), then as the synth patch with the routes and the effects
-// of the dressing. Among them a low plucked note and a short pizzicato whose dressing brings a delay and a
-// room.
+// Recorded notes matched and auditioned as a user hears them, at two device rates and in every order the
+// keys may be pressed in: first as the match left them (the spectral rebuild where it chose one), then as
+// the synth patch with the routes and the effects of the dressing. Among them a short pizzicato whose
+// dressing brings a delay and a room, and short sounds whose energy lies in their first milliseconds: a
+// pluck, a struck bar, a knock and a low plucked note.
 class MatchRoadNotes : public testing::TestWithParam<const char*>
 {
 };
@@ -252,17 +163,26 @@ TEST_P (MatchRoadNotes, SampleAndRebuildAuditionAtOneLoudness)
         for (const double rate : { 44100.0, 48000.0 })
         {
             SCOPED_TRACE (rate);
-            p.setRateAndBufferSizeDetails (rate, blockSize);
-            p.prepareToPlay (rate, blockSize);
-            const Levels levels = audition (p);
-            EXPECT_TRUE (levels.finite);
-            EXPECT_GT (levels.original, 1e-3);
-            EXPECT_NEAR (decibels (levels.rebuild / levels.original), 0.0, 1.0) << levels.original << " " << levels.rebuild;
+            // Each order as the first presses after the match: the synth path open, nothing playing.
+            for (const auto& order : orders())
+            {
+                SCOPED_TRACE (order.name);
+                p.setRateAndBufferSizeDetails (rate, blockSize);
+                p.prepareToPlay (rate, blockSize);
+                p.requestRebuildPreview(); // as the interface's next refresh does: the level at this rate
+                ASSERT_TRUE (previewSettled (p));
+                const Audition heard = audition (p, order.presses);
+                EXPECT_TRUE (heard.finite);
+                EXPECT_GT (heard.heard.front().level, 1e-3);
+                EXPECT_LT (largestDifferenceDb (heard), 1.0);
+            }
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (RecordedNotes, MatchRoadNotes, testing::Values ("bass_e2", "pizzicato_a2", "strings_a3"));
+INSTANTIATE_TEST_SUITE_P (RecordedNotes, MatchRoadNotes,
+                          testing::Values ("bass_e2", "pizzicato_a2", "strings_a3", "clavinet_c4", "xylophone_c6",
+                                           "woodblock_c5", "pickbass_e1"));
 
 // A note set by hand while a match runs starts the match again at that note; dragging over the same note
 // does not restart it again.
@@ -342,14 +262,14 @@ TEST (MatchRoad, PreviewIsRequestedOnlyWhenTheSoundChanged)
         float cutoffChange;
         int note; // 0 keeps it
         bool reconstruction;
-        const char* audition; // a parameter that shapes the audition besides the patch, or "route"
+        const char* audition; // a parameter that shapes the audition besides the patch, "route" or "rate"
         bool expectSent;
     };
     const Step steps[] = {
         { 0.0f, 0, false, nullptr, false },         { 5e-6f, 0, false, nullptr, false }, { 2e-5f, 0, false, nullptr, true },
         { 0.0f, 0, false, nullptr, false },         { 0.0f, 62, false, nullptr, true },  { 0.0f, 0, true, nullptr, true },
         { 0.0f, 0, false, "fx_reverb_mix", true },  { 0.0f, 0, false, "macro2", true },  { 0.0f, 0, false, "lfo2_to_amp", true },
-        { 0.0f, 0, false, "route", true },          { 0.0f, 0, false, nullptr, false },
+        { 0.0f, 0, false, "route", true },          { 0.0f, 0, false, "rate", true },    { 0.0f, 0, false, nullptr, false },
     };
     for (const auto& s : steps)
     {
@@ -360,6 +280,8 @@ TEST (MatchRoad, PreviewIsRequestedOnlyWhenTheSoundChanged)
             p.setMidiNote (s.note);
         if (s.audition != nullptr && juce::String (s.audition) == "route")
             p.assignModSlot (static_cast<int> (qmx::ModSource::velocity), qmx::cp::feg_depth);
+        else if (s.audition != nullptr && juce::String (s.audition) == "rate")
+            p.prepareToPlay (96000.0, 512); // the device's rate: the level is measured where it is heard
         else if (s.audition != nullptr)
             probe (p).parameters.getParameter (s.audition)->setValueNotifyingHost (0.4f);
         if (s.reconstruction)

@@ -167,16 +167,20 @@ public:
 
     // The compressed "audio" block of the last saved or restored sample, kept while the source and
     // the window's generation stay the same (SampleState.cpp). A host may save from a thread of its
-    // own beside the message thread: the cache is used only under its lock, taken before statusLock
-    // and never by the audio thread.
+    // own beside the message thread: the cache is used only under its lock, taken before statusLock,
+    // never by the audio thread and never while a block is compressed, so that no save waits for
+    // another one's compression (two saves at once may both compress).
     struct SampleAudioCache
     {
         std::shared_ptr<const SourceAudio> source;
         int32_t melGeneration = -1;
-        juce::MemoryBlock block;
+        std::shared_ptr<const juce::MemoryBlock> block;
     };
     mutable SampleAudioCache sampleAudioCache;
     mutable std::mutex sampleAudioCacheLock;
+    // Called on the saving thread just before a sample's audio is compressed, with no lock held; the
+    // tests hold a save there.
+    std::function<void()> beforeSampleCompression;
 
     qmx::MelAnalyser melAnalyser;
     qmx::Matcher matcher;

@@ -10,7 +10,7 @@
 #include "engine/match/Matcher.h"
 #include "engine/patch/Patch.h"
 #include "engine/synth/SpectralProgram.h"
-#include "processor/SourceDecoding.h"
+#include "processor/FileDigest.h"
 
 namespace qmx
 {
@@ -94,12 +94,13 @@ public:
     {
         std::vector<float> left;
         std::vector<float> right;
-        std::optional<FileStamp> decodedFrom {}; // the file as it was read; none for a restored sample
+        std::optional<FileDigest> decodedFrom {}; // the file as it was read; none for a restored sample
     };
 
     // When a start with the loaded sample's path reuses its decoded audio instead of reading the file:
-    // a new match only while the file is unchanged since it was read (a sample saved again under the
-    // same name is read again); a restart at a new note always.
+    // a dropped or chosen file only while it holds the bytes the audio was decoded from (a restored
+    // sample was not decoded here, so its file is read again); a restart at a new note and the match
+    // key always, even when the file is gone.
     enum class SourceReuse
     {
         whileFileUnchanged,

@@ -22,11 +22,17 @@ bool sameFile (const juce::String& a, const juce::String& b)
         return a == b;
     return fileAt (a) == fileAt (b);
 }
-// Whether the file now holds something else than the audio decoded from it. A restored sample was
-// not read from the file here, and a file that is gone has nothing newer: both keep the audio held.
-bool fileReplaced (const AnalysisEngine::SourceAudio* source, const std::optional<FileStamp>& stampNow)
+
+// Whether the held audio may stand for the file: always when asked to, else only when it was decoded
+// here from the very bytes the file holds now.
+bool heldAudioServes (const AnalysisEngine::SourceAudio* source, const juce::String& path,
+                      AnalysisEngine::SourceReuse reuse)
 {
-    return source != nullptr && source->decodedFrom.has_value() && stampNow.has_value() && *source->decodedFrom != *stampNow;
+    if (source == nullptr)
+        return false;
+    if (reuse == AnalysisEngine::SourceReuse::always)
+        return true;
+    return source->decodedFrom.has_value() && fileHolds (fileAt (path), *source->decodedFrom);
 }
 } // namespace
 
@@ -80,11 +86,19 @@ void AnalysisEngine::resetStatus()
 void AnalysisEngine::start (const juce::String& path, SourceReuse reuse)
 {
     stopJob();
-    const auto stampNow = stampOf (fileAt (path));
+    std::shared_ptr<const SourceAudio> held;
+    bool samePath = false;
+    {
+        const juce::ScopedLock lock (statusLock);
+        held = source;
+        samePath = sameFile (path, samplePath);
+    }
+    // The file is read outside the lock, which a host saving on a thread of its own takes meanwhile.
+    const bool reusable = samePath && heldAudioServes (held.get(), path, reuse);
 
     {
         const juce::ScopedLock lock (statusLock);
-        if (sameFile (path, samplePath) && (reuse == SourceReuse::always || ! fileReplaced (source.get(), stampNow)))
+        if (reusable)
         {
             pendingSource = source;
         }

@@ -10,7 +10,7 @@
 #include "engine/match/Matcher.h"
 #include "engine/patch/Patch.h"
 #include "engine/synth/SpectralProgram.h"
-#include "processor/SourceDecoding.h"
+#include "processor/FileDigest.h"
 
 namespace qmx
 {
@@ -94,12 +94,13 @@ public:
     {
         std::vector<float> left;
         std::vector<float> right;
-        std::optional<FileStamp> decodedFrom {}; // the file as it was read; none for a restored sample
+        std::optional<FileDigest> decodedFrom {}; // the file as it was read; none for a restored sample
     };
 
     // When a start with the loaded sample's path reuses its decoded audio instead of reading the file:
-    // a new match only while the file is unchanged since it was read (a sample saved again under the
-    // same name is read again); a restart at a new note always.
+    // a dropped or chosen file only while it holds the bytes the audio was decoded from (a restored
+    // sample was not decoded here, so its file is read again); a restart at a new note and the match
+    // key always, even when the file is gone.
     enum class SourceReuse
     {
         whileFileUnchanged,
@@ -167,16 +168,20 @@ public:
 
     // The compressed "audio" block of the last saved or restored sample, kept while the source and
     // the window's generation stay the same (SampleState.cpp). A host may save from a thread of its
-    // own beside the message thread: the cache is used only under its lock, taken before statusLock
-    // and never by the audio thread.
+    // own beside the message thread: the cache is used only under its lock, taken before statusLock,
+    // never by the audio thread and never while a block is compressed, so that no save waits for
+    // another one's compression (two saves at once may both compress).
     struct SampleAudioCache
     {
         std::shared_ptr<const SourceAudio> source;
         int32_t melGeneration = -1;
-        juce::MemoryBlock block;
+        std::shared_ptr<const juce::MemoryBlock> block;
     };
     mutable SampleAudioCache sampleAudioCache;
     mutable std::mutex sampleAudioCacheLock;
+    // Called on the saving thread just before a sample's audio is compressed, with no lock held; the
+    // tests hold a save there.
+    std::function<void()> beforeSampleCompression;
 
     qmx::MelAnalyser melAnalyser;
     qmx::Matcher matcher;

@@ -143,8 +143,9 @@ std::shared_ptr<AnalysisEngine::SourceAudio> AnalysisEngine::readSource()
     }
 
     // Taken before the read: a file that changes while it is read counts as changed afterwards.
-    decoded->decodedFrom = stampOf (sourceFile);
-    switch (decodeSourceFile (formatManager, sourceFile, decoded->left, decoded->right, [this] { return threadShouldExit(); }))
+    const auto cancelled = [this] { return threadShouldExit(); };
+    decoded->decodedFrom = digestOf (sourceFile, cancelled);
+    switch (decodeSourceFile (formatManager, sourceFile, decoded->left, decoded->right, cancelled))
     {
         case DecodeResult::decoded:
             return decoded;

@@ -79,7 +79,7 @@ void TessarinProcessor::requestRebuildPreview()
     rebuildPreview.request (patch, n, spectral ? programExchange.latestCopy() : nullptr, settings);
 }
 
-void TessarinProcessor::startMatch (const juce::String& path)
+void TessarinProcessor::startMatch (const juce::String& path, AnalysisEngine::SourceReuse reuse)
 {
     auto& request = analysisEngine.pendingRequest;
     std::array<bool, numLockGroups> groupsOn {};
@@ -98,7 +98,7 @@ void TessarinProcessor::startMatch (const juce::String& path)
     auditionSource.clearSamples();
     rebuildOriginalData();
 
-    analysisEngine.start (path);
+    analysisEngine.start (path, reuse);
 }
 
 void TessarinProcessor::handleMatchedPatch (const qmx::Patch& patch, int n, bool final)

@@ -36,36 +36,68 @@ juce::String confidenceKey (size_t d)
 {
     return "confidence" + juce::String (static_cast<int> (d));
 }
+
+// What a save takes of the engine under its locks; the audio is compressed after.
+struct SavedSample
+{
+    std::shared_ptr<const AnalysisEngine::SourceAudio> source; // immutable once published
+    AnalysisStatus status;
+    juce::String path;
+    int32_t generation = 0;
+    std::shared_ptr<const juce::MemoryBlock> block; // the cached block when it still fits
+    std::vector<float> mono, mel;                   // copied only when it does not
+};
+
+bool takeSample (const AnalysisEngine& engine, SavedSample& out)
+{
+    const std::lock_guard<std::mutex> cacheLock (engine.sampleAudioCacheLock);
+    const juce::ScopedLock lock (engine.statusLock);
+    if (engine.source == nullptr || engine.sourceMono.empty() || engine.sourceMel.empty())
+        return false;
+    out.source = engine.source;
+    out.status = engine.status;
+    out.path = engine.samplePath;
+    out.generation = engine.melGeneration.load();
+    // The source object is immutable and every change of window or picture moves the generation.
+    const auto& cache = engine.sampleAudioCache;
+    if (cache.source == out.source && cache.melGeneration == out.generation)
+    {
+        out.block = cache.block;
+        return true;
+    }
+    out.mono = engine.sourceMono;
+    out.mel = engine.sourceMel;
+    return true;
+}
+
+// Compressing up to 10 MB of audio takes a while: it runs outside every lock, and the block is kept
+// for the next save of the same sample.
+std::shared_ptr<const juce::MemoryBlock> compressedAudio (const AnalysisEngine& engine, const SavedSample& saved)
+{
+    if (saved.block != nullptr)
+        return saved.block;
+    if (engine.beforeSampleCompression)
+        engine.beforeSampleCompression();
+    auto block = std::make_shared<const juce::MemoryBlock> (
+        encodeSampleAudio (saved.source->left, saved.source->right, saved.mono, saved.mel));
+    const std::lock_guard<std::mutex> cacheLock (engine.sampleAudioCacheLock);
+    // A save of a sample the engine no longer holds would push out the block of the one it holds.
+    if (engine.melGeneration.load() == saved.generation)
+        engine.sampleAudioCache = { saved.source, saved.generation, block };
+    return block;
+}
 } // namespace
 
 juce::ValueTree AnalysisEngine::writeSampleState() const
 {
-    std::shared_ptr<const SourceAudio> held;
-    AnalysisStatus saved;
-    juce::String path;
-    std::vector<float> mono, mel;
-    int32_t generation = 0;
-    // Held to the end: a second save waits for the block the first one compresses.
-    const std::lock_guard<std::mutex> cacheLock (sampleAudioCacheLock);
-    {
-        const juce::ScopedLock lock (statusLock);
-        if (source == nullptr || sourceMono.empty() || sourceMel.empty())
-            return {};
-        held = source;
-        saved = status;
-        path = samplePath;
-        generation = melGeneration.load();
-        // The copies are only needed when the cached block no longer fits.
-        if (sampleAudioCache.source != held || sampleAudioCache.melGeneration != generation)
-        {
-            mono = sourceMono;
-            mel = sourceMel;
-        }
-    }
+    SavedSample sample;
+    if (! takeSample (*this, sample))
+        return {};
+    const AnalysisStatus& saved = sample.status;
 
     juce::ValueTree tree (sampleType);
     tree.setProperty ("version", sampleStateVersion, nullptr);
-    tree.setProperty ("path", path, nullptr);
+    tree.setProperty ("path", sample.path, nullptr);
     tree.setProperty ("name", saved.name, nullptr);
     tree.setProperty ("note", saved.note, nullptr);
     tree.setProperty ("hz", static_cast<double> (saved.hz), nullptr);
@@ -86,12 +118,7 @@ juce::ValueTree AnalysisEngine::writeSampleState() const
     tree.setProperty ("rt60", static_cast<double> (saved.rt60), nullptr);
     for (size_t d = 0; d < saved.confidence.size(); ++d)
         tree.setProperty (confidenceKey (d), static_cast<double> (saved.confidence[d]), nullptr);
-
-    // Compressing up to 10 MB of audio takes a while: the block is kept while the sample is the same
-    // (the source object is immutable and every change of window or picture moves the generation).
-    if (sampleAudioCache.source != held || sampleAudioCache.melGeneration != generation)
-        sampleAudioCache = { held, generation, encodeSampleAudio (held->left, held->right, mono, mel) };
-    tree.setProperty ("audio", juce::var (sampleAudioCache.block), nullptr);
+    tree.setProperty ("audio", juce::var (*compressedAudio (*this, sample)), nullptr);
     return tree;
 }
 
@@ -140,6 +167,7 @@ bool AnalysisEngine::readSampleState (const juce::ValueTree& tree)
 
     const auto path = tree["path"].toString();
     auto restoredSource = std::make_shared<const SourceAudio> (SourceAudio { std::move (audio.left), std::move (audio.right) });
+    auto kept = std::make_shared<const juce::MemoryBlock> (*block);
     int32_t generation = 0;
     const std::lock_guard<std::mutex> cacheLock (sampleAudioCacheLock);
     {
@@ -152,6 +180,6 @@ bool AnalysisEngine::readSampleState (const juce::ValueTree& tree)
         generation = ++melGeneration;
     }
     // The block just read is what the next save writes for this sample, byte for byte.
-    sampleAudioCache = { restoredSource, generation, *block };
+    sampleAudioCache = { restoredSource, generation, std::move (kept) };
     return true;
 }

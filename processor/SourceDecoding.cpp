@@ -16,14 +16,6 @@ std::filesystem::path pathOf (const juce::File& file)
     return std::filesystem::path (file.getFullPathName().toStdString());
 }
 
-// A FIFO or a device would block the reader (and then whoever waits for the job): only plain files
-// (or links to them) are opened.
-bool isRegularFile (const juce::File& file)
-{
-    std::error_code error;
-    return file.getFullPathName().isNotEmpty() && std::filesystem::is_regular_file (pathOf (file), error);
-}
-
 // Passes a file through to its reader and keeps account of what the reader asked of it. The readers
 // fill what a file does not hold with zeros and still report success: this account is how the audio
 // is told from the padding.
@@ -126,18 +118,10 @@ void zeroNonFinite (std::vector<float>& x)
 }
 } // namespace
 
-std::optional<FileStamp> stampOf (const juce::File& file)
+bool isRegularFile (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty())
-        return std::nullopt;
     std::error_code error;
-    const auto bytes = std::filesystem::file_size (pathOf (file), error);
-    if (error)
-        return std::nullopt;
-    const auto modified = std::filesystem::last_write_time (pathOf (file), error);
-    if (error)
-        return std::nullopt;
-    return FileStamp { static_cast<uint64_t> (bytes), static_cast<int64_t> (modified.time_since_epoch().count()) };
+    return file.getFullPathName().isNotEmpty() && std::filesystem::is_regular_file (pathOf (file), error);
 }
 
 DecodeResult decodeSourceFile (juce::AudioFormatManager& formats,

@@ -3,9 +3,7 @@
 // checked before it sizes anything, only the frames the file holds come out (not the zeros a reader
 // puts where a file was cut short), and they are finite.
 
-#include <cstdint>
 #include <functional>
-#include <optional>
 #include <vector>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -24,18 +22,9 @@ constexpr double maxSourceRate = 768000.0;
 // cannot fit one frame into their read buffer and never finish.
 constexpr unsigned int maxSourceChannels = 64;
 
-// A file's size and modification time: what tells whether audio decoded from it earlier still is
-// what it holds.
-struct FileStamp
-{
-    uint64_t bytes = 0;
-    int64_t modified = 0; // in the file system's clock ticks
-
-    bool operator== (const FileStamp&) const = default;
-};
-
-// Empty when the file cannot be asked (missing, no access).
-std::optional<FileStamp> stampOf (const juce::File& file);
+// A FIFO or a device would block a reader (and then whoever waits for it): only plain files (or
+// links to them) are opened.
+bool isRegularFile (const juce::File& file);
 
 // left and right receive the same number of samples (a mono file is duplicated). cancelled is asked
 // between the read and the resampling.

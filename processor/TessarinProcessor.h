@@ -95,7 +95,10 @@ public:
     void undoLastAnalysis();
 
     // Match results, source playback and audition; message thread.
-    void startMatch (const juce::String& path);
+    // A dropped or chosen file is read again unless the held audio came from its bytes as they are;
+    // the match key matches the held sample again as it is.
+    void startMatch (const juce::String& path,
+                     AnalysisEngine::SourceReuse reuse = AnalysisEngine::SourceReuse::whileFileUnchanged);
     void playOriginal();
     void playRebuild();
     bool stopPreview(); // whether a rebuild audition was still waiting to start

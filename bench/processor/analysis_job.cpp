@@ -1,7 +1,8 @@
 // Wall time of a whole analysis job, from the file to "DONE", on a 2 s recorded note and on a 30 s
 // recording (rendered here with FluidSynth when it is installed), at budgets 300 and 900, with the
 // machine's worker count and with one worker; each stage's share as the status notifications show it.
-// Then the stages around the match one by one on the 30 s file: decode, resample, source analysis,
+// Then the stages around the match one by one on the 30 s file: the file's digest (taken with each
+// decode, and again when the same file is dropped once more), decode, resample, source analysis,
 // model inputs, dressing, spectral program and the comparison renders. Prints its figures; not a test.
 
 #include "engine/analysis/ModelInputs.h"
@@ -11,6 +12,7 @@
 #include "engine/synth/SpectralPlayer.h"
 #include "engine/synth/SynthVoice.h"
 #include "processor/AnalysisEngine.h"
+#include "processor/FileDigest.h"
 #include "processor/SourceDecoding.h"
 
 #include <juce_events/juce_events.h>
@@ -132,6 +134,13 @@ void printStages (const juce::File& file)
     std::vector<float> left, right;
 
     auto t0 = Clock::now();
+    const auto digest = digestOf (file);
+    const double digestTime = since (t0);
+    t0 = Clock::now();
+    const bool same = digest.has_value() && fileHolds (file, *digest);
+    const double check = since (t0);
+
+    t0 = Clock::now();
     decodeSourceFile (formats, file, left, right, {});
     const double decode = since (t0);
 
@@ -191,7 +200,10 @@ void printStages (const juce::File& file)
     }
     const double comparison = since (t0);
 
-    const double aroundMatch = decode + analyse + modelInputs + dress + spectral + comparison;
+    const double aroundMatch = digestTime + decode + analyse + modelInputs + dress + spectral + comparison;
+    std::printf ("%s (%.2f MB): digest %.4f s, check of a held sample's digest against the file %.4f s (%s)\n",
+                 file.getFileName().toRawUTF8(), static_cast<double> (file.getSize()) / 1.0e6, digestTime, check,
+                 same ? "same" : "differs");
     std::printf ("stages on %s (%.1f s at 44100 Hz): decode %.3f s, resample 48 -> 44.1 kHz %.3f s (44.1 -> 48 %.3f s), "
                  "source analysis %.3f s, model inputs %.3f s, dressing %.3f s, spectral program %.3f s, comparison renders %.3f s\n",
                  file.getFileName().toRawUTF8(), static_cast<double> (left.size()) / 44100.0, decode, resample, resampleUp,

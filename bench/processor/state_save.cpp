@@ -1,8 +1,10 @@
 // Time the message thread spends saving and restoring the host state with the longest sample a state
 // can hold (30 s of stereo audio at 44100 Hz): the first save compresses the audio, later saves of the
-// unchanged sample reuse the compressed block. Then the plain state with more and more attributes on
-// its root, as a hostile or damaged block may carry: restore and save must grow with the state's size,
-// not with its square. Prints its figures; not a test.
+// unchanged sample reuse the compressed block. Then a host saving the state in a loop on a thread of
+// its own while the message thread starts matches: how long the message thread waits in startMatch.
+// Then the plain state with more and more attributes on its root, as a hostile or damaged block may
+// carry: restore and save must grow with the state's size, not with its square. Prints its figures;
+// not a test.
 
 #include "bench/BenchSupport.h"
 #include "processor/AnalysisEngine.h"
@@ -11,17 +13,22 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace
 {
 constexpr int sourceLength = 1323000;
 constexpr int repeats = 5;
 constexpr int attributeCounts[] = { 5000, 20000, 80000 };
+constexpr int matchesBesideHostSaves = 10;
+constexpr int matchSpacingMs = 100; // each match starts this much later into the host's compression
 
 // A noisy tone, so the audio does not compress to nothing.
 void installLongSample (AnalysisEngine& engine)
@@ -48,6 +55,52 @@ double msOf (const std::function<void()>& fn)
     const double t0 = bench::threadSeconds();
     fn();
     return 1000.0 * (bench::threadSeconds() - t0);
+}
+
+double wallSeconds()
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Each round hands the engine a new sample, as a finished match does, so the host's next save
+// compresses it; the message thread starts a match at a later point of that compression each round.
+// The wait is startMatch's wall time less its own CPU time: what it spent blocked (or preempted).
+void timeMatchesBesideHostSaves()
+{
+    TessarinProcessor p;
+    auto& engine = p.getAnalysisEngine();
+    std::atomic<bool> finished { false };
+    std::atomic<int> saves { 0 };
+    std::thread host ([&]
+    {
+        juce::MemoryBlock block;
+        while (! finished)
+        {
+            p.getStateInformation (block);
+            ++saves;
+        }
+    });
+
+    const auto missing =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sylvern-bench-missing.wav");
+    double longestWait = 0.0, longestStart = 0.0;
+    for (int round = 0; round < matchesBesideHostSaves; ++round)
+    {
+        installLongSample (engine);
+        std::this_thread::sleep_for (std::chrono::milliseconds (round * matchSpacingMs));
+        const double wall0 = wallSeconds(), cpu0 = bench::threadSeconds();
+        p.startMatch (missing.getFullPathName());
+        const double wall = wallSeconds() - wall0, cpu = bench::threadSeconds() - cpu0;
+        longestWait = std::max (longestWait, wall - cpu);
+        longestStart = std::max (longestStart, wall);
+        while (engine.isThreadRunning())
+            std::this_thread::yield();
+    }
+    finished = true;
+    host.join();
+    std::printf ("host saving in a loop (%d saves) beside %d matches: longest wait in startMatch %8.1f ms, "
+                 "longest startMatch %8.1f ms\n",
+                 saves.load(), matchesBesideHostSaves, 1000.0 * longestWait, 1000.0 * longestStart);
 }
 
 // The plain state of a fresh processor with `count` attributes more on its root, wrapped by hand:
@@ -106,6 +159,7 @@ int main()
     std::printf ("first save (compresses the audio):  %8.1f ms\n", first);
     std::printf ("later save of the unchanged sample: %8.1f ms\n", again);
     std::printf ("restore into a fresh processor:     %8.1f ms\n", restore);
+    timeMatchesBesideHostSaves();
     timeManyAttributes();
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <fstream>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
@@ -558,69 +559,86 @@ TEST (AnalysisEngine, DestroyedWithResultsQueuedRunsNoneOfThem)
 TEST (AnalysisEngine, TheSamePathReusesTheDecodedAudio)
 {
     const auto file = writeWav ("reuse.wav", renderNote (knownPatch(), 57, 44100), 44100.0);
-    const juce::Time readAt (2024, 0, 1, 12, 0); // whole seconds, so that setting it again restores it
-    ASSERT_TRUE (file.setLastModificationTime (readAt));
     QuickEngine quick (true);
     auto& engine = quick.engine;
     runJob (engine, file.getFullPathName());
     ASSERT_EQ (engine.getStatus().stage, AnalysisEngine::Done);
 
-    // Bytes of the same size and the same time are taken for the file that was read: only a job that
-    // reused the audio can still succeed on what it holds now.
-    const std::vector<uint8_t> junk (static_cast<size_t> (file.getSize()), 0x5a);
-    file.replaceWithData (junk.data(), junk.size());
-    ASSERT_TRUE (file.setLastModificationTime (readAt));
+    // From here on the engine decodes nothing: only a job that reuses the audio can still succeed.
+    engine.formatManager.clearFormats();
     runJob (engine, file.getFullPathName());
     EXPECT_EQ (engine.getStatus().stage, AnalysisEngine::Done) << engine.getStatus().text;
     EXPECT_EQ (engine.getStatus().note, 57);
 
-    // A restart at a new note reuses the audio whatever the file holds now.
-    file.replaceWithText ("not audio");
-    ASSERT_TRUE (file.setLastModificationTime (readAt + juce::RelativeTime::seconds (10.0)));
-    engine.pendingRequest.note = 60;
-    engine.start (file.getFullPathName(), AnalysisEngine::SourceReuse::always);
-    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning() && ! engine.busy; }));
-    pumpMessages();
-    const auto s = engine.getStatus();
-    EXPECT_EQ (s.stage, AnalysisEngine::Done) << s.text;
-    EXPECT_EQ (s.note, 57); // the detected note is still shown
+    // A restart at a new note reuses the audio whatever the file holds now, and when it is gone.
+    const std::vector<std::pair<const char*, std::function<void()>>> fileNow {
+        { "other bytes", [&] { file.replaceWithText ("not audio"); } },
+        { "gone", [&] { file.deleteFile(); } },
+    };
+    for (const auto& [label, change] : fileNow)
+    {
+        SCOPED_TRACE (label);
+        change();
+        engine.pendingRequest.note = 60;
+        engine.start (file.getFullPathName(), AnalysisEngine::SourceReuse::always);
+        ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning() && ! engine.busy; }));
+        pumpMessages();
+        const auto s = engine.getStatus();
+        EXPECT_EQ (s.stage, AnalysisEngine::Done) << s.text;
+        EXPECT_EQ (s.note, 57); // the detected note is still shown
+    }
 
     // Another path decodes again.
     const auto copy = scratchFolder().getChildFile ("reuse-copy.wav");
-    file.copyFileTo (copy);
+    writeWav ("reuse-copy.wav", renderNote (knownPatch(), 57, 44100), 44100.0);
     runJob (engine, copy.getFullPathName());
     EXPECT_EQ (engine.getStatus().text, "UNSUPPORTED FORMAT");
 }
 
-// A sample saved again under the same name is read again, even at the same size: what a new match
-// hears is what the file holds now.
+// A sample saved again under the same name is read again when dropped or chosen: what a new match
+// hears is what the file holds now. That holds at the same size and modification time (a copy that
+// keeps both), and for a sample restored from a saved state, which was never read from the file.
 TEST (AnalysisEngine, ASampleSavedAgainUnderItsNameIsReadAgain)
 {
     struct Case
     {
         const char* label;
+        bool restored;
         std::vector<std::vector<float>> now;
+        bool timeKept;
         const char* text;
         int note;
     };
+    const auto otherNote = renderNote (knownPatch(), 64, 44100);
+    const std::vector<float> quiet (44100, 0.0f);
+    const std::vector<std::vector<float>> silence { quiet, quiet };
     const std::vector<Case> cases {
-        { "another note", renderNote (knownPatch(), 64, 44100), "DONE", 64 },
-        { "silence", { std::vector<float> (44100, 0.0f), std::vector<float> (44100, 0.0f) }, "FILE IS SILENT", 60 },
+        { "another note", false, otherNote, false, "DONE", 64 },
+        { "another note, size and time kept", false, otherNote, true, "DONE", 64 },
+        { "silence", false, silence, false, "FILE IS SILENT", 60 },
+        { "restored, another note", true, otherNote, false, "DONE", 64 },
+        { "restored, another note, size and time kept", true, otherNote, true, "DONE", 64 },
     };
+    const juce::Time readAt (2024, 0, 1, 12, 0); // whole seconds, so that setting it again restores it
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
         const auto file = writeWav ("saved-again.wav", renderNote (knownPatch(), 57, 44100), 44100.0);
+        ASSERT_TRUE (file.setLastModificationTime (readAt));
         const auto firstSize = file.getSize();
-        const auto readAt = file.getLastModificationTime();
         QuickEngine quick (true);
         auto& engine = quick.engine;
         runJob (engine, file.getFullPathName());
         ASSERT_EQ (engine.getStatus().note, 57);
+        if (c.restored)
+        {
+            ASSERT_TRUE (engine.readSampleState (engine.writeSampleState()));
+            ASSERT_EQ (engine.getSamplePath(), file.getFullPathName());
+        }
 
         writeWav ("saved-again.wav", c.now, 44100.0);
         ASSERT_EQ (file.getSize(), firstSize);
-        ASSERT_TRUE (file.setLastModificationTime (readAt + juce::RelativeTime::seconds (10.0)));
+        ASSERT_TRUE (file.setLastModificationTime (c.timeKept ? readAt : readAt + juce::RelativeTime::seconds (10.0)));
         runJob (engine, file.getFullPathName());
         const auto s = engine.getStatus();
         EXPECT_EQ (s.text, juce::String (c.text));

@@ -3,10 +3,13 @@
 // ThreadSanitizer (sample_state_threads_tsan), where an unguarded access fails the run.
 
 #include "AnalysisTestSupport.h"
+#include "SampleFixture.h"
 #include "processor/AnalysisEngine.h"
 #include "processor/SampleAudio.h"
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -63,4 +66,42 @@ TEST (SampleStateThreads, AHostThreadSavesWhileMatchesStartAndSamplesGo)
     engine.shutdown();
     pumpMessages();
     EXPECT_GT (savesWithSample.load(), 0);
+}
+
+// A host's save that is compressing the sample holds nothing the message thread takes: the save that
+// starts a match (for its undo) and the undo's restore go through meanwhile. The host's save is held
+// just before its compression until the message thread is done.
+TEST (SampleStateThreads, AHostSaveThatCompressesHoldsUpNoOtherSave)
+{
+    AnalysisEngine engine;
+    installSample (engine);
+    const auto messageThread = std::this_thread::get_id();
+    std::promise<void> hostCompressing, release;
+    auto released = release.get_future();
+    std::atomic<bool> hostResumed { false };
+    engine.beforeSampleCompression = [&]
+    {
+        if (std::this_thread::get_id() == messageThread)
+            return;
+        hostCompressing.set_value();
+        // Only so that a save which waits for this one fails the test instead of hanging it.
+        constexpr auto failAfter = std::chrono::seconds (10);
+        released.wait_for (failAfter);
+        hostResumed = true;
+    };
+
+    juce::ValueTree hostElement;
+    std::thread host ([&] { hostElement = engine.writeSampleState(); });
+    hostCompressing.get_future().wait();
+    const auto element = engine.writeSampleState();
+    const bool restored = engine.readSampleState (element);
+    EXPECT_FALSE (hostResumed.load()) << "the message thread waited for the host's compression";
+    release.set_value();
+    host.join();
+
+    EXPECT_TRUE (restored);
+    ASSERT_TRUE (element.isValid() && hostElement.isValid());
+    // Both compressed the same sample: the same bytes, which the next save reuses.
+    EXPECT_EQ (*element["audio"].getBinaryData(), *hostElement["audio"].getBinaryData());
+    EXPECT_EQ (*engine.writeSampleState()["audio"].getBinaryData(), *element["audio"].getBinaryData());
 }

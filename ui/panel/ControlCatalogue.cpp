@@ -70,7 +70,7 @@ void Panel::pressMatchKey()
     const bool sourceHeld = processor.getAnalysisEngine().hasSource();
     switch (decideMatchKey (sourceHeld, path))
     {
-        case MatchKeyAction::matchAgain:
+        case MatchKeyAction::matchAgain: processor.startMatch (path, AnalysisEngine::SourceReuse::always); break;
         case MatchKeyAction::matchPath: processor.startMatch (path); break;
         case MatchKeyAction::choose: chooseFile(); break;
     }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 #include "../processor/ProcessorProbe.h"
+#include "../processor/SampleFixture.h"
+#include "MessagePump.h"
 
 #include <map>
 
@@ -366,6 +368,26 @@ TEST_F (PanelTest, DroppedFiles)
     EXPECT_EQ (processor.getAnalysisEngine().getSamplePath(), other.getFullPathName());
     processor.getAnalysisEngine().requestStop();
     dir.deleteRecursively();
+}
+
+// The SYLVERN key matches the held sample again as it is: a sample restored from a saved state whose
+// file is gone is analysed from the audio the state brought.
+TEST_F (PanelTest, TheMatchKeyMatchesTheHeldSampleAgain)
+{
+    AnalysisEngine saved;
+    installSample (saved, "/no/such/folder/tone.wav");
+    auto& engine = processor.getAnalysisEngine();
+    ASSERT_TRUE (engine.readSampleState (saved.writeSampleState()));
+
+    click (matchKeyRow);
+    const auto pastReading = [&]
+    {
+        const auto stage = engine.getStatus().stage;
+        return stage != AnalysisEngine::Idle && stage != AnalysisEngine::Reading;
+    };
+    ASSERT_TRUE (testsupport::pumpUntil (pastReading));
+    EXPECT_NE (engine.getStatus().stage, AnalysisEngine::Failed) << engine.getStatus().text;
+    engine.requestStop();
 }
 
 TEST_F (PanelTest, KeysOfTheStripAndTheSynthPage)

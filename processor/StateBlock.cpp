@@ -6,7 +6,6 @@
 #include "engine/patch/Patch.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace
@@ -114,10 +113,11 @@ juce::ValueTree readStateBlock (const void* data, int sizeInBytes, const juce::I
     if (length > maxStateXmlBytes)
         return {};
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + headerBytes, static_cast<int> (length));
-    if (! isAcceptableXml (text.toRawUTF8(), std::strlen (text.toRawUTF8())))
+    // The bytes are checked before any text is made of them: the framework asserts on malformed UTF-8.
+    const auto* raw = static_cast<const char*> (data) + headerBytes;
+    if (! juce::CharPointer_UTF8::isValidString (raw, static_cast<int> (length)) || ! isAcceptableXml (raw, length))
         return {};
-    auto xml = juce::parseXML (text);
+    auto xml = juce::parseXML (juce::String::fromUTF8 (raw, static_cast<int> (length)));
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (type.toString()))
         return {};
     // A tag in other letter case is read under the proper type, so the next save writes that.

@@ -9,8 +9,9 @@
 constexpr size_t maxStateXmlBytes = 64u * 1024u * 1024u;
 
 // The tree of a block, or an invalid tree when the block is refused: not a wrapped XML block, a
-// text over maxStateXmlBytes, nesting, instructions or declarations the pre-scan refuses,
-// unparsable XML, or a root tag other than `type` (compared without regard to case).
+// text over maxStateXmlBytes, text that is not well-formed UTF-8, nesting, instructions or
+// declarations the pre-scan refuses, unparsable XML, or a root tag other than `type` (compared
+// without regard to case).
 //
 // Of the rest only what the state's reader knows is kept, in the order of the text: the root's
 // properties and those of the "PARAM", "MODULATION" ("SLOT" below it) and "SAMPLE" elements.

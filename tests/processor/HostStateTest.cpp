@@ -136,6 +136,11 @@ TEST (HostState, RefusedBlocksChangeNothing)
     makeRich (p);
     const auto saved = stateOf (p);
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, static_cast<int> (saved.getSize()) - 9);
+    const auto withBytes = [&text] (const std::string& from, const std::string& to)
+    {
+        auto bytes = text.toStdString();
+        return wrapBytes (bytes.replace (bytes.find (from), from.size(), to));
+    };
 
     struct Case { const char* name; juce::MemoryBlock block; };
     const Case cases[] = {
@@ -147,6 +152,7 @@ TEST (HostState, RefusedBlocksChangeNothing)
         { "deep nesting", wrapXml (text.replace ("<MODULATION>", juce::String::repeatedString ("<a>", 20000) + "<MODULATION>")) },
         { "instruction inside", wrapXml (text.replace ("<MODULATION>", "<?x?><MODULATION>")) },
         { "over 64 MiB", [] { juce::MemoryBlock b (70u << 20, true); const juce::uint32 h[] = { 0x21324356u, 70u << 20 }; b.copyFrom (h, 0, 8); return b; }() },
+        { "encoded surrogate in the name", withBytes ("Rich", "\xed\xa0\x80") },
     };
     for (const auto& c : cases)
     {

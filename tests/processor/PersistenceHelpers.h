@@ -63,16 +63,21 @@ juce::MemoryBlock stateOf (Processor& p)
     return block;
 }
 
-// The framework's binary XML wrapper around a text: magic, length, text, zero byte.
-inline juce::MemoryBlock wrapXml (const juce::String& xmlText)
+// The framework's binary XML wrapper around bytes: magic, length, the bytes, zero byte.
+inline juce::MemoryBlock wrapBytes (const std::string& bytes)
 {
     juce::MemoryBlock block;
     juce::MemoryOutputStream out (block, false);
     out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (xmlText.getNumBytesAsUTF8()));
-    out << xmlText;
+    out.writeInt (static_cast<int> (bytes.size()));
+    out.write (bytes.data(), bytes.size());
     out.writeByte (0);
     return block;
+}
+
+inline juce::MemoryBlock wrapXml (const juce::String& xmlText)
+{
+    return wrapBytes (xmlText.toStdString());
 }
 
 inline std::string toString (const juce::MemoryBlock& block)

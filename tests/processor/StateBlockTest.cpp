@@ -40,6 +40,9 @@ TEST (StateBlock, WrapperAndTextChecksRefuseTheBlock)
         { "character reference cut at the end", wrapXml ("<OrvantaSylvern><PARAM id=\"x\">&#x") },
         { "malformed UTF-8 mid-text", juce::MemoryBlock ("VC2!\x23\0\0\0<OrvantaSylvern>\xc0\xc0</OrvantaSylvern>", 43) },
         { "50000 levels deep", wrapXml ("<OrvantaSylvern>" + juce::String::repeatedString ("<a>", 50000) + "</OrvantaSylvern>") },
+        // Well-formed to the pre-scan's lead-byte count, yet not characters: refused from the bytes.
+        { "encoded surrogate", wrapBytes ("<OrvantaSylvern patchName=\"\xed\xa0\x80\"/>") },
+        { "beyond U+10FFFF", wrapBytes ("<OrvantaSylvern patchName=\"\xf4\x90\x80\x80\"/>") },
     };
     for (const auto& c : cases)
         EXPECT_FALSE (readStateBlock (c.block.getData(), static_cast<int> (c.block.getSize()), stateType).isValid()) << c.name;

@@ -128,7 +128,8 @@ void TessarinProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
     }
 
-    auto tree = readStateBlock (data, sizeInBytes, parameters.state.getType());
+    auto tree = readStateBlock (data, sizeInBytes, parameters.state.getType(),
+                                [this] (const juce::String& id) { return parameters.getParameter (id) != nullptr; });
     if (! tree.isValid())
         return;
 

@@ -300,6 +300,62 @@ TEST (HostState, ParametersAreBoundOnlyFromParamElements)
     }
 }
 
+TEST (HostState, SavesAfterARestoreAreThoseOfTheCleanedState)
+{
+    TessarinProcessor source;
+    makeRich (source);
+    setNormalised (source, "glide", 0.6f);
+    const auto saved = stateOf (source);
+
+    using X = juce::XmlElement;
+    const auto addParam = [] (X& x, const juce::String& id, const char* value)
+    {
+        auto* param = x.createNewChildElement ("PARAM");
+        if (id.isNotEmpty())
+            param->setAttribute ("id", id);
+        param->setAttribute ("value", value);
+    };
+
+    // Each case: an edit of the saved state, and the edit giving the state it must save as.
+    struct Case { const char* name; std::function<void (X&)> edit, clean; };
+    const Case cases[] = {
+        { "three junk elements", [&] (X& x)
+          {
+              addParam (x, "phaser", "1");
+              addParam (x, {}, "0.5");
+              auto* earlier = new X (*paramElement (x, "glide"));
+              earlier->setAttribute ("value", 0);
+              x.prependChildElement (earlier);
+          }, [] (X&) {} },
+        { "id in other case", [&] (X& x) { addParam (x, "GLIDE", "0"); }, [] (X&) {} },
+        { "twenty thousand unknown ids", [&] (X& x) { for (int i = 0; i < 20000; ++i) addParam (x, "junk" + juce::String (i), "1"); }, [] (X&) {} },
+        { "glide again at the end: the last wins", [] (X& x)
+          {
+              auto* later = new X (*paramElement (x, "glide"));
+              later->setAttribute ("value", 0);
+              x.addChildElement (later);
+          }, [] (X& x)
+          {
+              auto* later = new X (*paramElement (x, "glide"));
+              later->setAttribute ("value", 0);
+              x.removeChildElement (paramElement (x, "glide"), true);
+              x.addChildElement (later);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        TessarinProcessor p;
+        restore (p, edited (saved, c.edit));
+        const auto first = stateOf (p);
+        EXPECT_EQ (stateOf (p), first) << c.name;
+
+        TessarinProcessor clean;
+        restore (clean, edited (saved, c.clean));
+        const auto expected = stateOf (clean);
+        EXPECT_TRUE (first == expected) << c.name << ": " << first.getSize() << " B saved, " << expected.getSize() << " B expected";
+    }
+}
+
 TEST (HostState, NonFiniteValuesNeverReachTheSound)
 {
     TessarinProcessor p;

@@ -1,8 +1,10 @@
 #pragma once
 // Small builders shared by the persistence tests: programs, raw zlib streams, little-endian bytes.
 
+#include "engine/patch/Patch.h"
 #include "engine/synth/SpectralProgram.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -78,6 +80,12 @@ inline juce::MemoryBlock wrapBytes (const std::string& bytes)
 inline juce::MemoryBlock wrapXml (const juce::String& xmlText)
 {
     return wrapBytes (xmlText.toStdString());
+}
+
+// Stands in for the instrument's parameters where no processor is at hand: the continuous ones.
+inline bool isContinuousParamId (const juce::String& id)
+{
+    return std::any_of (qmx::continuousParams.begin(), qmx::continuousParams.end(), [&id] (const auto& row) { return id == row.id; });
 }
 
 inline std::string toString (const juce::MemoryBlock& block)

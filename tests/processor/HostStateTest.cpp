@@ -1,3 +1,4 @@
+#include "processor/PatchName.h"
 #include "processor/SpectralBlob.h"
 #include "processor/TessarinProcessor.h"
 #include "PersistenceHelpers.h"
@@ -315,6 +316,9 @@ TEST (HostState, SavesAfterARestoreAreThoseOfTheCleanedState)
             param->setAttribute ("id", id);
         param->setAttribute ("value", value);
     };
+    const auto name = [] (const juce::String& text) { return [text] (X& x) { x.setAttribute ("patchName", text); }; };
+    const auto longName = juce::String::repeatedString ("n", 1000000);
+    const auto accented = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 300);
 
     // Each case: an edit of the saved state, and the edit giving the state it must save as.
     struct Case { const char* name; std::function<void (X&)> edit, clean; };
@@ -341,6 +345,9 @@ TEST (HostState, SavesAfterARestoreAreThoseOfTheCleanedState)
               x.removeChildElement (paramElement (x, "glide"), true);
               x.addChildElement (later);
           } },
+        { "a name of a million characters", name (longName), name (longName.substring (0, maxPatchNameLength)) },
+        { "300 two-byte characters", name (accented), name (accented.substring (0, maxPatchNameLength)) },
+        { "a name at the bound stays whole", name (longName.substring (0, maxPatchNameLength)), name (longName.substring (0, maxPatchNameLength)) },
     };
     for (const auto& c : cases)
     {

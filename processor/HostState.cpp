@@ -3,6 +3,7 @@
 // copied under a lock the audio thread never takes. A key added here has to be added to the
 // reader's form (StateBlock.cpp).
 
+#include "processor/PatchName.h"
 #include "processor/StateBlock.h"
 #include "processor/StoredValue.h"
 #include "processor/SpectralBlob.h"
@@ -20,6 +21,7 @@ const juce::Identifier modulationType { "MODULATION" };
 const juce::Identifier slotType { "SLOT" };
 const juce::Identifier sampleType { "SAMPLE" };
 const juce::Identifier spectralScoreKey { "spectralScore" };
+const juce::Identifier patchNameKey { "patchName" };
 
 constexpr int maxMatchGate = qmx::sourceWindowSamples;
 constexpr int defaultNote = 60;
@@ -84,7 +86,7 @@ void TessarinProcessor::getStateInformation (juce::MemoryBlock& destData)
     int locks = 0;
     for (int g = 0; g < numLockGroups; ++g)
         locks |= isLockGroupOn (g) ? 1 << g : 0;
-    tree.setProperty ("patchName", patchName.get(), nullptr);
+    tree.setProperty (patchNameKey, patchName.get(), nullptr);
     tree.setProperty ("presetIndex", patchHistory.getPresetIndex(), nullptr);
     tree.setProperty ("locks", locks, nullptr);
     tree.setProperty ("searchDepth", analysisEngine.pendingRequest.evaluations.load(), nullptr);
@@ -128,7 +130,8 @@ void TessarinProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
     }
 
-    auto tree = readStateBlock (data, sizeInBytes, parameters.state.getType());
+    auto tree = readStateBlock (data, sizeInBytes, parameters.state.getType(),
+                                [this] (const juce::String& id) { return parameters.getParameter (id) != nullptr; });
     if (! tree.isValid())
         return;
 
@@ -170,12 +173,15 @@ void TessarinProcessor::setStateInformation (const void* data, int sizeInBytes)
     setModTable (table);
 
     keepCurrentForNonFiniteValues (tree, parameters);
+    // Cut before the tree is kept, so a long name is held nowhere.
+    if (tree.hasProperty (patchNameKey))
+        tree.setProperty (patchNameKey, boundedPatchName (tree[patchNameKey].toString()), nullptr);
     parameters.replaceState (tree);
 
     setSpectralProgram (std::move (program), reconstructionParam->load() > 0.5f);
 
-    if (tree.hasProperty ("patchName"))
-        patchName = tree["patchName"].toString();
+    if (tree.hasProperty (patchNameKey))
+        patchName = tree[patchNameKey].toString();
     patchHistory.restorePresetIndex (storedInt (tree["presetIndex"], patchHistory.getPresetIndex()));
     if (tree.hasProperty ("locks"))
     {

@@ -1,6 +1,7 @@
 #include "processor/PatchFileFormat.h"
 
 #include "engine/patch/MatchText.h"
+#include "processor/PatchName.h"
 #include "processor/SafeBase64.h"
 #include "processor/SpectralBlob.h"
 #include "processor/StoredValue.h"
@@ -198,5 +199,5 @@ juce::String patchNameForFile (const juce::File& file)
 {
     const auto name = file.getFileName();
     const int dot = name.lastIndexOfChar ('.');
-    return dot > 0 ? name.substring (0, dot) : name;
+    return boundedPatchName (dot > 0 ? name.substring (0, dot) : name);
 }

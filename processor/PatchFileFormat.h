@@ -45,5 +45,6 @@ bool readPatchText (const juce::String& text, PatchFileContent& content);
 bool writePatchFile (const juce::File& file, const PatchFileContent& content);
 bool readPatchFile (const juce::File& file, PatchFileContent& content);
 
-// The patch name a file gives: its name without the last extension, unless that dot starts the name.
+// The patch name a file gives: its name without the last extension, unless that dot starts the name,
+// bounded as every name from outside (PatchName.h).
 juce::String patchNameForFile (const juce::File& file);

@@ -6,7 +6,7 @@
 #include "engine/patch/Patch.h"
 
 #include <algorithm>
-#include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -14,6 +14,8 @@ namespace
 constexpr juce::uint32 wrapperMagic = 0x21324356; // "VC2!"
 constexpr int headerBytes = 8;
 const juce::String binaryKeyStart { "base64:" }; // the framework's mark of a binary property
+const juce::String paramTag { "PARAM" };
+const juce::String idKey { "id" };
 
 // What the state's reader takes from one element: the keys it reads, the binary ones among them,
 // and the elements below it that it reads. A key added to a writer has to be added here.
@@ -45,7 +47,7 @@ const ElementForm& stateForm()
         {},
         { "patchName", "presetIndex", "locks", "searchDepth", "muted", "note", "noteManual", "matchGate", "uiScale" },
         { "spectralScore" },
-        { { "PARAM", { "id", "value" }, {}, {} },
+        { { paramTag, { idKey, "value" }, {}, {} },
           { "MODULATION", {}, {}, { { "SLOT", { "i", "src", "dst", "amt", "bi" }, {}, {} } } },
           sampleForm() }
     };
@@ -76,10 +78,30 @@ void keepIfKnown (juce::ValueTree& tree, const ElementForm& form, const juce::Id
         tree.setProperty (*key, juce::var (std::move (block)), nullptr);
 }
 
+using ParamsById = std::unordered_map<juce::String, const juce::XmlElement*>;
+
+// The "PARAM" element of each parameter the instrument has that the framework binds: the last of
+// its id. Any other would stay in the framework's tree and be written into every later save.
+ParamsById boundParams (const juce::XmlElement& root, const IsParameterId& isParameterId)
+{
+    ParamsById bound;
+    for (const auto* child : root.getChildIterator())
+        if (child->getTagName() == paramTag)
+            if (const auto id = child->getStringAttribute (idKey); isParameterId (id))
+                bound[id] = child;
+    return bound;
+}
+
+bool isBound (const juce::XmlElement& param, const ParamsById& bound)
+{
+    const auto it = bound.find (param.getStringAttribute (idKey));
+    return it != bound.end() && it->second == &param;
+}
+
 // The element as a tree of its form, taking the element apart: an element reaches its i-th
 // attribute in i steps, but its first in one, so the attributes are taken off the front one by one
 // and each list is walked once.
-juce::ValueTree treeOf (juce::XmlElement& xml, const ElementForm& form, const juce::Identifier& type)
+juce::ValueTree treeOf (juce::XmlElement& xml, const ElementForm& form, const juce::Identifier& type, const ParamsById& bound)
 {
     juce::ValueTree tree (type);
     for (;;)
@@ -95,14 +117,15 @@ juce::ValueTree treeOf (juce::XmlElement& xml, const ElementForm& form, const ju
     {
         const auto known = std::find_if (form.children.begin(), form.children.end(),
                                          [child] (const ElementForm& f) { return child->getTagName() == f.type.toString(); });
-        if (known != form.children.end())
-            tree.appendChild (treeOf (*child, *known, known->type), nullptr);
+        if (known == form.children.end() || (known->type.toString() == paramTag && ! isBound (*child, bound)))
+            continue;
+        tree.appendChild (treeOf (*child, *known, known->type, bound), nullptr);
     }
     return tree;
 }
 } // namespace
 
-juce::ValueTree readStateBlock (const void* data, int sizeInBytes, const juce::Identifier& type)
+juce::ValueTree readStateBlock (const void* data, int sizeInBytes, const juce::Identifier& type, const IsParameterId& isParameterId)
 {
     if (data == nullptr || sizeInBytes <= headerBytes || juce::ByteOrder::littleEndianInt (data) != wrapperMagic)
         return {};
@@ -114,12 +137,13 @@ juce::ValueTree readStateBlock (const void* data, int sizeInBytes, const juce::I
     if (length > maxStateXmlBytes)
         return {};
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + headerBytes, static_cast<int> (length));
-    if (! isAcceptableXml (text.toRawUTF8(), std::strlen (text.toRawUTF8())))
+    // The bytes are checked before any text is made of them: the framework asserts on malformed UTF-8.
+    const auto* raw = static_cast<const char*> (data) + headerBytes;
+    if (! juce::CharPointer_UTF8::isValidString (raw, static_cast<int> (length)) || ! isAcceptableXml (raw, length))
         return {};
-    auto xml = juce::parseXML (text);
+    auto xml = juce::parseXML (juce::String::fromUTF8 (raw, static_cast<int> (length)));
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (type.toString()))
         return {};
     // A tag in other letter case is read under the proper type, so the next save writes that.
-    return treeOf (*xml, stateForm(), type);
+    return treeOf (*xml, stateForm(), type, boundParams (*xml, isParameterId));
 }

@@ -2,9 +2,10 @@
 // can hold (30 s of stereo audio at 44100 Hz): the first save compresses the audio, later saves of the
 // unchanged sample reuse the compressed block. Then a host saving the state in a loop on a thread of
 // its own while the message thread starts matches: how long the message thread waits in startMatch.
-// Then the plain state with more and more attributes on its root, as a hostile or damaged block may
-// carry: restore and save must grow with the state's size, not with its square. Prints its figures;
-// not a test.
+// Then the plain state with more and more attributes on its root or more parameter elements of no
+// parameter, as a hostile or damaged block may carry: restore and save must grow with the state's
+// size, not with its square, and the save drops what the instrument does not know. Prints its
+// figures; not a test.
 
 #include "bench/BenchSupport.h"
 #include "processor/AnalysisEngine.h"
@@ -103,19 +104,19 @@ void timeMatchesBesideHostSaves()
                  saves.load(), matchesBesideHostSaves, 1000.0 * longestWait, 1000.0 * longestStart);
 }
 
-// The plain state of a fresh processor with `count` attributes more on its root, wrapped by hand:
-// their names are nowhere else yet, as in a block a host hands over.
-juce::MemoryBlock stateWithAttributes (int count)
+using Piece = std::function<std::string (int)>;
+using Place = std::function<size_t (const std::string&)>; // where in the state's text
+
+// The plain state of a fresh processor with `extra` written into its text where `at` finds, wrapped
+// by hand: the names in it are nowhere else yet, as in a block a host hands over.
+juce::MemoryBlock plainStateWith (const std::string& extra, const Place& at)
 {
     TessarinProcessor plain;
     juce::MemoryBlock state;
     plain.getStateInformation (state);
     constexpr size_t headerBytes = 8;
     std::string text (static_cast<const char*> (state.getData()) + headerBytes, state.getSize() - headerBytes - 1);
-    std::string attributes;
-    for (int i = 0; i < count; ++i)
-        attributes += " a" + std::to_string (i) + "=\"1\"";
-    text.insert (text.find (' ', text.find ("<OrvantaSylvern")), attributes);
+    text.insert (at (text), extra);
 
     juce::MemoryOutputStream out;
     out.writeInt (0x21324356); // "VC2!"
@@ -125,16 +126,20 @@ juce::MemoryBlock stateWithAttributes (int count)
     return out.getMemoryBlock();
 }
 
-void timeManyAttributes()
+// Restore and save of the plain state with more and more pieces written in where `at` finds.
+void timeMany (const char* what, const Piece& piece, const Place& at)
 {
     for (const int count : attributeCounts)
     {
-        const auto state = stateWithAttributes (count);
+        std::string extra;
+        for (int i = 0; i < count; ++i)
+            extra += piece (i);
+        const auto state = plainStateWith (extra, at);
         TessarinProcessor p;
         const double restore = msOf ([&] { p.setStateInformation (state.getData(), static_cast<int> (state.getSize())); });
         juce::MemoryBlock saved;
         const double save = msOf ([&] { p.getStateInformation (saved); });
-        std::printf ("plain state + %5d root attributes (%.2f MB): restore %9.1f ms, then save %9.1f ms (%.3f MB)\n", count,
+        std::printf ("plain state + %5d %s (%.2f MB): restore %9.1f ms, then save %9.1f ms (%.3f MB)\n", count, what,
                      static_cast<double> (state.getSize()) / 1.0e6, restore, save, static_cast<double> (saved.getSize()) / 1.0e6);
     }
 }
@@ -160,6 +165,10 @@ int main()
     std::printf ("later save of the unchanged sample: %8.1f ms\n", again);
     std::printf ("restore into a fresh processor:     %8.1f ms\n", restore);
     timeMatchesBesideHostSaves();
-    timeManyAttributes();
+    timeMany ("root attributes", [] (int i) { return " a" + std::to_string (i) + "=\"1\""; },
+              [] (const std::string& text) { return text.find (' ', text.find ("<OrvantaSylvern")); });
+    // Parameter elements of no parameter the instrument has.
+    timeMany ("unknown PARAMs", [] (int i) { return "<PARAM id=\"x" + std::to_string (i) + "\" value=\"1\"/>"; },
+              [] (const std::string& text) { return text.find ("<MODULATION"); });
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "processor/SampleAudio.h"
 #include "processor/SpectralBlob.h"
 #include "processor/StateBlock.h"
+#include "tests/processor/PersistenceHelpers.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size > (size_t { 1 } << 26))
         return 0;
 #if defined(READER_STATE)
-    const auto tree = readStateBlock (data, static_cast<int> (size), "OrvantaSylvern");
+    const auto tree = readStateBlock (data, static_cast<int> (size), "OrvantaSylvern", persistence_test::isContinuousParamId);
     if (const auto* blob = tree["spectralScore"].getBinaryData())
         decodeSpectralProgram (*blob);
     if (const auto* audio = tree.getChildWithName ("SAMPLE")["audio"].getBinaryData())

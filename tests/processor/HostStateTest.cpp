@@ -1,3 +1,4 @@
+#include "processor/PatchName.h"
 #include "processor/SpectralBlob.h"
 #include "processor/TessarinProcessor.h"
 #include "PersistenceHelpers.h"
@@ -136,6 +137,11 @@ TEST (HostState, RefusedBlocksChangeNothing)
     makeRich (p);
     const auto saved = stateOf (p);
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, static_cast<int> (saved.getSize()) - 9);
+    const auto withBytes = [&text] (const std::string& from, const std::string& to)
+    {
+        auto bytes = text.toStdString();
+        return wrapBytes (bytes.replace (bytes.find (from), from.size(), to));
+    };
 
     struct Case { const char* name; juce::MemoryBlock block; };
     const Case cases[] = {
@@ -147,6 +153,7 @@ TEST (HostState, RefusedBlocksChangeNothing)
         { "deep nesting", wrapXml (text.replace ("<MODULATION>", juce::String::repeatedString ("<a>", 20000) + "<MODULATION>")) },
         { "instruction inside", wrapXml (text.replace ("<MODULATION>", "<?x?><MODULATION>")) },
         { "over 64 MiB", [] { juce::MemoryBlock b (70u << 20, true); const juce::uint32 h[] = { 0x21324356u, 70u << 20 }; b.copyFrom (h, 0, 8); return b; }() },
+        { "encoded surrogate in the name", withBytes ("Rich", "\xed\xa0\x80") },
     };
     for (const auto& c : cases)
     {
@@ -291,6 +298,68 @@ TEST (HostState, ParametersAreBoundOnlyFromParamElements)
             auto* twin = again.getParameters()[parameter->getParameterIndex()];
             EXPECT_EQ (parameter->getValue(), twin->getValue()) << c.name << ": " << parameter->getName (40);
         }
+    }
+}
+
+TEST (HostState, SavesAfterARestoreAreThoseOfTheCleanedState)
+{
+    TessarinProcessor source;
+    makeRich (source);
+    setNormalised (source, "glide", 0.6f);
+    const auto saved = stateOf (source);
+
+    using X = juce::XmlElement;
+    const auto addParam = [] (X& x, const juce::String& id, const char* value)
+    {
+        auto* param = x.createNewChildElement ("PARAM");
+        if (id.isNotEmpty())
+            param->setAttribute ("id", id);
+        param->setAttribute ("value", value);
+    };
+    const auto name = [] (const juce::String& text) { return [text] (X& x) { x.setAttribute ("patchName", text); }; };
+    const auto longName = juce::String::repeatedString ("n", 1000000);
+    const auto accented = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 300);
+
+    // Each case: an edit of the saved state, and the edit giving the state it must save as.
+    struct Case { const char* name; std::function<void (X&)> edit, clean; };
+    const Case cases[] = {
+        { "three junk elements", [&] (X& x)
+          {
+              addParam (x, "phaser", "1");
+              addParam (x, {}, "0.5");
+              auto* earlier = new X (*paramElement (x, "glide"));
+              earlier->setAttribute ("value", 0);
+              x.prependChildElement (earlier);
+          }, [] (X&) {} },
+        { "id in other case", [&] (X& x) { addParam (x, "GLIDE", "0"); }, [] (X&) {} },
+        { "twenty thousand unknown ids", [&] (X& x) { for (int i = 0; i < 20000; ++i) addParam (x, "junk" + juce::String (i), "1"); }, [] (X&) {} },
+        { "glide again at the end: the last wins", [] (X& x)
+          {
+              auto* later = new X (*paramElement (x, "glide"));
+              later->setAttribute ("value", 0);
+              x.addChildElement (later);
+          }, [] (X& x)
+          {
+              auto* later = new X (*paramElement (x, "glide"));
+              later->setAttribute ("value", 0);
+              x.removeChildElement (paramElement (x, "glide"), true);
+              x.addChildElement (later);
+          } },
+        { "a name of a million characters", name (longName), name (longName.substring (0, maxPatchNameLength)) },
+        { "300 two-byte characters", name (accented), name (accented.substring (0, maxPatchNameLength)) },
+        { "a name at the bound stays whole", name (longName.substring (0, maxPatchNameLength)), name (longName.substring (0, maxPatchNameLength)) },
+    };
+    for (const auto& c : cases)
+    {
+        TessarinProcessor p;
+        restore (p, edited (saved, c.edit));
+        const auto first = stateOf (p);
+        EXPECT_EQ (stateOf (p), first) << c.name;
+
+        TessarinProcessor clean;
+        restore (clean, edited (saved, c.clean));
+        const auto expected = stateOf (clean);
+        EXPECT_TRUE (first == expected) << c.name << ": " << first.getSize() << " B saved, " << expected.getSize() << " B expected";
     }
 }
 

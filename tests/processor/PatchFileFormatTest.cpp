@@ -1,4 +1,5 @@
 #include "processor/PatchFileFormat.h"
+#include "processor/PatchName.h"
 #include "processor/SpectralBlob.h"
 #include "PersistenceHelpers.h"
 
@@ -171,8 +172,10 @@ TEST (PatchFileFormat, FilesOverTheLimitAreRefusedUnread)
 
 TEST (PatchFileFormat, PatchNameIsTheFileNameWithoutItsExtension)
 {
-    struct Case { const char* path; const char* name; };
-    for (const auto c : { Case { "/p/drum.kit.sylvern", "drum.kit" }, Case { "/p/.sylvern", ".sylvern" },
-                          Case { "/p/bass.sylvern", "bass" }, Case { "/p/plain", "plain" } })
+    const auto longest = juce::String::repeatedString ("x", maxPatchNameLength);
+    struct Case { juce::String path; juce::String name; };
+    for (const auto& c : { Case { "/p/drum.kit.sylvern", "drum.kit" }, Case { "/p/.sylvern", ".sylvern" },
+                           Case { "/p/bass.sylvern", "bass" }, Case { "/p/plain", "plain" },
+                           Case { "/p/" + longest + ".sylvern", longest }, Case { "/p/" + longest + "yz.sylvern", longest } })
         EXPECT_EQ (patchNameForFile (juce::File (c.path)), c.name) << c.path;
 }

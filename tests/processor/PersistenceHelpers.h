@@ -1,8 +1,10 @@
 #pragma once
 // Small builders shared by the persistence tests: programs, raw zlib streams, little-endian bytes.
 
+#include "engine/patch/Patch.h"
 #include "engine/synth/SpectralProgram.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -63,16 +65,27 @@ juce::MemoryBlock stateOf (Processor& p)
     return block;
 }
 
-// The framework's binary XML wrapper around a text: magic, length, text, zero byte.
-inline juce::MemoryBlock wrapXml (const juce::String& xmlText)
+// The framework's binary XML wrapper around bytes: magic, length, the bytes, zero byte.
+inline juce::MemoryBlock wrapBytes (const std::string& bytes)
 {
     juce::MemoryBlock block;
     juce::MemoryOutputStream out (block, false);
     out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (xmlText.getNumBytesAsUTF8()));
-    out << xmlText;
+    out.writeInt (static_cast<int> (bytes.size()));
+    out.write (bytes.data(), bytes.size());
     out.writeByte (0);
     return block;
+}
+
+inline juce::MemoryBlock wrapXml (const juce::String& xmlText)
+{
+    return wrapBytes (xmlText.toStdString());
+}
+
+// Stands in for the instrument's parameters where no processor is at hand: the continuous ones.
+inline bool isContinuousParamId (const juce::String& id)
+{
+    return std::any_of (qmx::continuousParams.begin(), qmx::continuousParams.end(), [&id] (const auto& row) { return id == row.id; });
 }
 
 inline std::string toString (const juce::MemoryBlock& block)

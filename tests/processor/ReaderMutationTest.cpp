@@ -9,6 +9,7 @@
 #include "ByteMutator.h"
 #include "PersistenceHelpers.h"
 
+#include <set>
 #include <gtest/gtest.h>
 
 using namespace persistence_test;
@@ -55,16 +56,25 @@ bool inUnit (float v) { return v >= 0.0f && v <= 1.0f; }
 TEST (ReaderMutation, StateBlocksAndWhatTheyCarry)
 {
     const auto valid = validState();
-    ASSERT_TRUE (readStateBlock (valid.data(), static_cast<int> (valid.size()), "OrvantaSylvern").isValid());
+    ASSERT_TRUE (readStateBlock (valid.data(), static_cast<int> (valid.size()), "OrvantaSylvern", isContinuousParamId).isValid());
     const std::vector<std::string> donors { valid, "<?x?>", "<!DOCTYPE a [<!ENTITY e \"&e;\">]>", "base64:audio=\"-1.\"" };
     int accepted = 0;
     for (uint32_t seed = 0; seed < variants; ++seed)
     {
         const auto variant = mutation::mutate (valid, donors, seed);
-        const auto tree = readStateBlock (variant.data(), static_cast<int> (variant.size()), "OrvantaSylvern");
+        const auto tree = readStateBlock (variant.data(), static_cast<int> (variant.size()), "OrvantaSylvern", isContinuousParamId);
         if (! tree.isValid())
             continue;
         ++accepted;
+        std::set<juce::String> ids;
+        for (const auto& child : tree)
+        {
+            const auto id = child["id"].toString();
+            if (child.hasType ("PARAM"))
+            {
+                ASSERT_TRUE (isContinuousParamId (id) && ids.insert (id).second) << "one element per parameter: seed " << seed;
+            }
+        }
         if (const auto* blob = tree["spectralScore"].getBinaryData())
         {
             if (const auto program = decodeSpectralProgram (*blob))

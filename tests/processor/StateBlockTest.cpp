@@ -12,9 +12,20 @@ namespace
 {
 const juce::Identifier stateType { "OrvantaSylvern" };
 
+// The parameters of a small stand-in instrument.
+bool isParameterId (const juce::String& id)
+{
+    return id == "glide" || id == "output" || id == "cutoff";
+}
+
+juce::ValueTree read (const void* data, size_t size)
+{
+    return readStateBlock (data, static_cast<int> (size), stateType, isParameterId);
+}
+
 juce::ValueTree read (const juce::MemoryBlock& block)
 {
-    return readStateBlock (block.getData(), static_cast<int> (block.getSize()), stateType);
+    return read (block.getData(), block.getSize());
 }
 } // namespace
 
@@ -40,9 +51,12 @@ TEST (StateBlock, WrapperAndTextChecksRefuseTheBlock)
         { "character reference cut at the end", wrapXml ("<OrvantaSylvern><PARAM id=\"x\">&#x") },
         { "malformed UTF-8 mid-text", juce::MemoryBlock ("VC2!\x23\0\0\0<OrvantaSylvern>\xc0\xc0</OrvantaSylvern>", 43) },
         { "50000 levels deep", wrapXml ("<OrvantaSylvern>" + juce::String::repeatedString ("<a>", 50000) + "</OrvantaSylvern>") },
+        // Well-formed to the pre-scan's lead-byte count, yet not characters: refused from the bytes.
+        { "encoded surrogate", wrapBytes ("<OrvantaSylvern patchName=\"\xed\xa0\x80\"/>") },
+        { "beyond U+10FFFF", wrapBytes ("<OrvantaSylvern patchName=\"\xf4\x90\x80\x80\"/>") },
     };
     for (const auto& c : cases)
-        EXPECT_FALSE (readStateBlock (c.block.getData(), static_cast<int> (c.block.getSize()), stateType).isValid()) << c.name;
+        EXPECT_FALSE (read (c.block).isValid()) << c.name;
 
     // A header over 1 GiB of zeros: refused from the header, the zeros never touched.
     const size_t huge = (size_t { 1 } << 30) + 8;
@@ -50,7 +64,7 @@ TEST (StateBlock, WrapperAndTextChecksRefuseTheBlock)
     ASSERT_NE (zeros, nullptr);
     const juce::uint32 header[] = { 0x21324356u, 0x7fffffffu };
     std::memcpy (zeros, header, sizeof (header));
-    EXPECT_FALSE (readStateBlock (zeros, static_cast<int> (huge), stateType).isValid());
+    EXPECT_FALSE (read (zeros, huge).isValid());
     std::free (zeros);
 }
 
@@ -107,6 +121,34 @@ TEST (StateBlock, OnlyWhatTheReaderKnowsIsKept)
     expected.appendChild (juce::ValueTree ("SAMPLE").setProperty ("version", "1", nullptr).setProperty ("confidence8", "0.5", nullptr)
                               .setProperty ("audio", juce::var (aa), nullptr), nullptr);
     EXPECT_EQ (tree.toXmlString(), expected.toXmlString());
+}
+
+TEST (StateBlock, OneParamElementPerParameterTheLastOfItsId)
+{
+    // Each case: the root's children; the ids and values of the "PARAM" elements kept, in order.
+    struct Case { const char* name; const char* children; const char* kept; };
+    const Case cases[] = {
+        { "unknown id", R"(<PARAM id="glide" value="1"/><PARAM id="phaser" value="2"/>)", "glide=1" },
+        { "no id", R"(<PARAM value="2"/><PARAM id="glide" value="1"/>)", "glide=1" },
+        { "empty id", R"(<PARAM id="" value="2"/>)", "" },
+        { "id in other case", R"(<PARAM id="Glide" value="2"/><PARAM id="output" value="3"/>)", "output=3" },
+        { "id twice, the last kept in its place", R"(<PARAM id="glide" value="1"/><PARAM id="output" value="3"/><PARAM id="glide" value="2"/>)",
+          "output=3 glide=2" },
+        { "three of one id", R"(<PARAM id="cutoff" value="1"/><PARAM id="cutoff" value="2"/><PARAM id="cutoff"/>)", "cutoff=" },
+        { "id attribute twice reads as the first", R"(<PARAM id="glide" id="phaser" value="1"/>)", "glide=1" },
+        { "known and clean", R"(<PARAM id="glide" value="1"/><PARAM id="output" value="3"/>)", "glide=1 output=3" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto tree = read (wrapXml (juce::String ("<OrvantaSylvern>") + c.children + "<MODULATION/></OrvantaSylvern>"));
+        ASSERT_TRUE (tree.isValid()) << c.name;
+        juce::StringArray kept;
+        for (const auto& child : tree)
+            if (child.hasType ("PARAM"))
+                kept.add (child["id"].toString() + "=" + child["value"].toString());
+        EXPECT_EQ (kept.joinIntoString (" "), juce::String (c.kept)) << c.name;
+        EXPECT_TRUE (tree.getChildWithName ("MODULATION").isValid()) << c.name;
+    }
 }
 
 TEST (SampleAudio, RoundTripAndEveryRefusal)

@@ -168,6 +168,9 @@ bool continuousFromText (const qmx::ContinuousParamInfo& row, double v, juce::St
 bool typedInstrumentValue (const qmx::InstrumentParamInfo& row, double v, const juce::String& suffix, double& value)
 {
     const juce::String unit (row.unit);
+    // The instrument's rates stay far below a kilohertz and are typed in hertz alone.
+    if (unit == "Hz" && suffix != "hz")
+        return false;
     // A bare number of seconds is read in milliseconds: the field may show "off", without a unit.
     const bool bareSeconds = unit == "s" && suffix.isEmpty();
     return inDisplayUnit (unit, bareSeconds ? juce::String ("ms") : suffix, v, value);

@@ -737,6 +737,13 @@ rlim_t addressSpaceInUse()
 }
 
 
+// The address sanitizer ends the process when memory runs out, before any exception is thrown.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool outOfMemoryEndsTheProcess = true;
+#else
+constexpr bool outOfMemoryEndsTheProcess = false;
+#endif
+
 // Runs a job on file with just enough address space for the thread and its heap, not for 30 s of
 // two channels at 768 kHz, and exits 0 when it ended as a failure with its text and not busy.
 [[noreturn]] void jobWithoutMemory (const juce::File& file)
@@ -756,6 +763,8 @@ rlim_t addressSpaceInUse()
 // a failure, never the host.
 TEST (AnalysisEngineDeathTest, AnExceptionEndsTheJobNotTheHost)
 {
+    if (outOfMemoryEndsTheProcess)
+        GTEST_SKIP() << "the address sanitizer ends the process on memory that runs out";
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     // 30 s of two float channels at 768 kHz, as a sparse file: its size holds every frame it promises.
     constexpr std::uintmax_t headerBytes = 44;

@@ -151,6 +151,8 @@ TEST_F (ProcessorFixture, TypedTexts)
         { "lfo2_rate", 0.0f, "0.05 hz", true, 0.0f },
         { "lfo2_rate", 0.0f, "31 hz", false, untouched },
         { "fx_chorus_rate", 0.0f, "5 hz", true, 1.0f },
+        { "lfo2_rate", 0.0f, "0.01 khz", false, untouched }, // the instrument's rates take hertz alone
+        { "fx_chorus_rate", 0.0f, "0.002 khz", false, untouched },
         { "macro1", 0.0f, "25", true, 0.25f },
         { "play_mode", 0.0f, "Mono", false, untouched },
         { "no_such_id", 0.0f, "1", false, untouched },

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -23,6 +24,21 @@ bool waitForGeneration (const RebuildPreview& preview, int generation, double se
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
     return true;
+}
+
+// Destroys the preview on a thread of its own; false when the destructor has not returned within the
+// bound. A destructor that hangs is left behind, so the test fails instead of stalling the suite.
+bool destroyedWithin (std::unique_ptr<RebuildPreview> preview, double seconds)
+{
+    auto returned = std::make_shared<std::promise<void>>();
+    auto destroyed = returned->get_future();
+    std::thread ([returned, preview = std::move (preview)]() mutable
+                 {
+                     preview.reset();
+                     returned->set_value();
+                 })
+        .detach();
+    return destroyed.wait_for (std::chrono::duration<double> (seconds)) == std::future_status::ready;
 }
 
 struct Render
@@ -195,6 +211,7 @@ TEST (RebuildPreview, RendersTheAuditionNote)
 // program; destroying the preview mid-render returns the same way.
 TEST (RebuildPreview, DestroyedDuringARenderReturns)
 {
+    constexpr double destructorBound = 30.0; // seconds; generous for sanitizer builds
     const auto program = sineProgram();
     const auto patch = analysis_test::knownPatch();
     // A fresh preview whose thread has taken the request: it is rendering it (or has just published it).
@@ -224,7 +241,7 @@ TEST (RebuildPreview, DestroyedDuringARenderReturns)
         EXPECT_EQ (preview->melGeneration.load(), published); // nothing published once told to stop
         EXPECT_EQ (program.use_count(), 2);                   // the test and the request slot: the render let go
         caught += published == 0 ? 1 : 0;
-        preview.reset();
+        ASSERT_TRUE (destroyedWithin (std::move (preview), destructorBound)) << "the destructor hangs";
         EXPECT_EQ (program.use_count(), 1);
     }
     EXPECT_GT (caught, 0) << "no attempt stopped the thread while it rendered";
@@ -232,8 +249,7 @@ TEST (RebuildPreview, DestroyedDuringARenderReturns)
     // The destructor itself, mid-render.
     for (int attempt = 0; attempt < 5; ++attempt)
     {
-        auto preview = rendering();
-        preview.reset();
+        ASSERT_TRUE (destroyedWithin (rendering(), destructorBound)) << "the destructor hangs";
         EXPECT_EQ (program.use_count(), 1);
     }
 }

@@ -27,6 +27,7 @@ enum class ControlRole
 
 struct Control
 {
+    using Kind = ControlKind;
     using enum ControlKind; // Control::Knob and the rest
 
     static constexpr juce::uint32 jade = 0xff79f8c2;
@@ -34,8 +35,7 @@ struct Control
     static constexpr juce::uint32 red = 0xffff5c4a;
 
     int page = -1; // -1 every page, 0 SYNTH, 1 MOD, 2 FX; stamped when appended
-    ControlKind kind = None;
-    ControlRole role = ControlRole::plain;
+    Kind kind = None;
     juce::Rectangle<float> bounds;
     juce::Rectangle<float> valueBounds; // the value box of a knob or bar
     juce::String paramId;
@@ -65,6 +65,8 @@ struct Control
     bool cacheValid = false;
     bool cachedLit = false;
     juce::String cachedText;
+
+    ControlRole role = ControlRole::plain;
 };
 
 // A record of one kind at its place, with its hint and accent colour; the caller fills in the rest.

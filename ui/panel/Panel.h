@@ -7,8 +7,8 @@
 #include "kit/FileOverlay.h"
 #include "kit/InfoOverlay.h"
 #include "kit/InlineValueEditor.h"
+#include "ui/interaction/PanelHost.h"
 #include "ui/panel/Control.h"
-#include "ui/PanelHost.h"
 #include "ui/trace/Trace.h"
 
 #include <array>

@@ -4,8 +4,8 @@
 // cutoff line and envelope crest as handles that edit "filter_cutoff" and "feg_depth".
 // Message thread only; it copies the two pictures from their owners when their generation moves.
 
-#include "ui/HintSource.h"
-#include "ui/PanelHost.h"
+#include "ui/interaction/HintSource.h"
+#include "ui/interaction/PanelHost.h"
 #include "ui/layout/Rects.h"
 #include "ui/trace/TracePictures.h"
 

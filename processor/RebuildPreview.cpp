@@ -1,6 +1,7 @@
 #include "processor/RebuildPreview.h"
 
 #include "engine/dsp/ExactlyEqual.h"
+#include "processor/PlaybackRate.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,13 +11,12 @@ namespace
 {
 constexpr float silentPeak = 1.0e-6f;
 constexpr int effectsBlock = 512; // samples the effects chain takes at a time
-constexpr double sameRateTolerance = 1.0; // Hz; the sample plays unresampled as well
 constexpr double highestDeviceRate = 768000.0; // beyond, the level is measured at 44100 Hz
 
 // Whether the note is heard at a rate far enough from 44100 Hz to measure its level there.
 bool heardAtAnotherRate (double rate)
 {
-    return std::abs (rate - qmx::analysisRate) >= sameRateTolerance && rate > 0.0 && rate <= highestDeviceRate;
+    return differsFromAnalysisRate (rate) && rate > 0.0 && rate <= highestDeviceRate;
 }
 } // namespace
 

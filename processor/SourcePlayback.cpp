@@ -2,20 +2,19 @@
 
 #include "engine/analysis/MelAnalyser.h"
 #include "engine/dsp/Resampler.h"
+#include "processor/PlaybackRate.h"
 #include "processor/TessarinProcessor.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr double sameRateTolerance = 1.0; // Hz; closer rates play the samples as they are
-
 // The source, mono at 44100 Hz, at the device rate, with its loudness.
 std::shared_ptr<TessarinProcessor::OriginalData> prepareForPlayback (const std::vector<float>& samples, double rate)
 {
     auto data = std::make_shared<TessarinProcessor::OriginalData>();
     data->sampleRate = rate;
-    if (std::abs (rate - qmx::analysisRate) >= sameRateTolerance)
+    if (differsFromAnalysisRate (rate))
     {
         // A rate the resampler refuses (not a finite positive number) leaves nothing to play.
         if (std::isfinite (rate) && rate > 0.0)

@@ -3,7 +3,6 @@
 
 #include "processor/TessarinProcessor.h"
 
-#include "engine/analysis/MelAnalyser.h"
 #include "engine/patch/InstrumentParams.h"
 #include "processor/AuditionGains.h"
 

@@ -13,10 +13,14 @@ constexpr float silentPeak = 1.0e-6f;
 constexpr int effectsBlock = 512; // samples the effects chain takes at a time
 constexpr double highestDeviceRate = 768000.0; // beyond, the level is measured at 44100 Hz
 
-// Whether the note is heard at a rate far enough from 44100 Hz to measure its level there.
-bool heardAtAnotherRate (double rate)
+// The sample's window at the device rate, as long as the sample prepared for playback there, where
+// the note's level is measured when it is heard at another rate than 44100 Hz; 0 when the render at
+// 44100 Hz measures it.
+int deviceWindow (double rate)
 {
-    return differsFromAnalysisRate (rate) && rate > 0.0 && rate <= highestDeviceRate;
+    if (! differsFromAnalysisRate (rate) || ! (rate > 0.0 && rate <= highestDeviceRate))
+        return 0;
+    return static_cast<int> (std::floor (RebuildPreview::renderLength * rate / qmx::analysisRate));
 }
 } // namespace
 
@@ -137,18 +141,16 @@ void RebuildPreview::renderRequest (const qmx::Patch& patch, int note, const std
         return;
 
     // The audition plays the note at the device rate; where that is not this one, the level is measured
-    // on a render there, as long as the window of the sample it is compared with.
-    const double rate = settings.playbackRate;
-    if (heardAtAnotherRate (rate))
+    // on a render there.
+    if (const int count = deviceWindow (settings.playbackRate); count > 0)
     {
-        const auto count = static_cast<size_t> (std::floor (renderLength * rate / qmx::analysisRate));
-        deviceLeft.resize (count);
-        deviceRight.resize (count);
-        renderNote (patch, note, program.get(), settings, releaseAt, rate, deviceLeft.data(), deviceRight.data(),
-                    static_cast<int> (count));
+        deviceLeft.resize (static_cast<size_t> (count));
+        deviceRight.resize (static_cast<size_t> (count));
+        renderNote (patch, note, program.get(), settings, releaseAt, settings.playbackRate, deviceLeft.data(),
+                    deviceRight.data(), count);
         if (threadShouldExit())
             return;
-        publishLevel (deviceLeft.data(), deviceRight.data(), static_cast<int> (count));
+        publishLevel (deviceLeft.data(), deviceRight.data(), count);
     }
     else
     {

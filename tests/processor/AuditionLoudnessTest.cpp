@@ -189,14 +189,9 @@ TEST (AuditionLoudness, RebuildIsMeasuredAtTheRateItIsHeardAt)
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
     {
         SCOPED_TRACE (rate);
-        auto p = std::make_unique<TessarinProcessor>();
-        p->setRateAndBufferSizeDetails (rate, blockSize);
-        p->prepareToPlay (rate, blockSize);
-        for (const auto& [id, value] : { std::pair { "filter_cutoff", 0.0f }, { "filter_keytrack", 0.0f }, { "amp_d", 0.3f },
-                                         { "amp_s", 0.0f }, { "fx_reverb_mix", 0.3f } })
-            testsupport::setValue (*p, id, value);
-        p->setMidiNote (96);
-        p->requestRebuildPreview();
+        const ShortSound farAboveItsFilter { "", {}, 96,
+            { { "filter_cutoff", 0.0f }, { "filter_keytrack", 0.0f }, { "amp_d", 0.3f }, { "amp_s", 0.0f }, { "fx_reverb_mix", 0.3f } } };
+        auto p = auditionOf (farAboveItsFilter, rate);
         ASSERT_TRUE (previewSettled (*p));
 
         p->stopPreview(); // from a quiet synth path the note starts with the next block

@@ -41,6 +41,13 @@ bool destroyedWithin (std::unique_ptr<RebuildPreview> preview, double seconds)
     return destroyed.wait_for (std::chrono::duration<double> (seconds)) == std::future_status::ready;
 }
 
+// The newest level published, 0 before the first.
+float levelOf (const RebuildPreview& preview)
+{
+    const auto level = preview.latestLevel();
+    return level != nullptr ? level->rms : 0.0f;
+}
+
 struct Render
 {
     std::vector<float> mel;
@@ -57,7 +64,7 @@ Render renderOnce (const qmx::Patch& patch, int note, std::shared_ptr<const qmx:
     EXPECT_TRUE (waitForGeneration (preview, 1));
     Render r;
     EXPECT_TRUE (preview.copyMel (r.mel));
-    r.rms = preview.rms.load();
+    r.rms = levelOf (preview);
     return r;
 }
 
@@ -91,7 +98,7 @@ TEST (RebuildPreview, NoPictureBeforeTheFirstRender)
     EXPECT_FALSE (preview.copyMel (out));
     EXPECT_EQ (out, (std::vector<float> { 1.0f, 2.0f }));
     EXPECT_EQ (preview.melGeneration.load(), 0);
-    EXPECT_EQ (preview.rms.load(), 0.0f);
+    EXPECT_EQ (levelOf (preview), 0.0f);
 }
 
 // Plain, and through a route and every effect: nothing of one render carries over into the next.
@@ -111,15 +118,18 @@ TEST (RebuildPreview, TheSameRequestTwiceGivesTheSamePictureAndLevel)
         ASSERT_TRUE (waitForGeneration (preview, 1));
         std::vector<float> first, second;
         ASSERT_TRUE (preview.copyMel (first));
-        const float firstRms = preview.rms.load();
+        const float firstRms = levelOf (preview);
         EXPECT_GT (firstRms, 0.0f);
+        // The level names the sound it is of.
+        const PreviewedSound asked { patch, 57, preview.noteOffAt.load(), nullptr, settings };
+        EXPECT_TRUE (preview.latestLevel()->sound.sameAs (asked));
         EXPECT_EQ (first.size(), static_cast<size_t> (qmx::melPictureSize));
 
         preview.request (patch, 57, nullptr, settings);
         ASSERT_TRUE (waitForGeneration (preview, 2));
         ASSERT_TRUE (preview.copyMel (second));
         EXPECT_EQ (first, second);
-        EXPECT_EQ (firstRms, preview.rms.load());
+        EXPECT_EQ (firstRms, levelOf (preview));
     }
 }
 
@@ -139,7 +149,7 @@ TEST (RebuildPreview, TwoQuickRequestsGiveOneRenderOfTheNewer)
     std::vector<float> mel;
     ASSERT_TRUE (preview.copyMel (mel));
     EXPECT_EQ (mel, newer.mel);
-    EXPECT_EQ (preview.rms.load(), newer.rms);
+    EXPECT_EQ (levelOf (preview), newer.rms);
 }
 
 TEST (RebuildPreview, ProgramsGateAndSilence)
@@ -157,12 +167,12 @@ TEST (RebuildPreview, ProgramsGateAndSilence)
     std::vector<float> spectral, back;
     ASSERT_TRUE (preview.copyMel (spectral));
     EXPECT_NE (spectral, parametric.mel);
-    EXPECT_GT (preview.rms.load(), 0.0f);
+    EXPECT_GT (levelOf (preview), 0.0f);
     preview.request (patch, 57, nullptr);
     ASSERT_TRUE (waitForGeneration (preview, 2));
     ASSERT_TRUE (preview.copyMel (back));
     EXPECT_EQ (back, parametric.mel);
-    EXPECT_EQ (preview.rms.load(), parametric.rms);
+    EXPECT_EQ (levelOf (preview), parametric.rms);
 
     // Silence still publishes a picture, with a level of 0.
     qmx::Patch silent = patch;

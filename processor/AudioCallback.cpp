@@ -296,6 +296,10 @@ void TessarinProcessor::handleMidiEvent (const juce::uint8* data, int numBytes)
         cancelPendingSounds();
         releaseAuditionNote();
         mask.fetch_or (static_cast<uint16_t> (channelBit));
+        // A rebuild still heard returns to its own level over the level ramp (updateLevelTargets); once
+        // nothing of it is heard, the key's note starts at its own level.
+        if (juce::exactlyEqual (synthGain.current, 0.0f))
+            synthLevel.set (1.0f);
         synthGain.setTarget (1.0f);
         levelMatch = false;
         sourceMix.setTarget (0.0f);

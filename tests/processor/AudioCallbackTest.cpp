@@ -423,19 +423,22 @@ TEST (AudioCallback, PlaybackStartsAtTheMatchedLevel)
 }
 
 // A key pressed during a level-matched audition hands the ringing rebuild back to its own level over the
-// level ramp, from below as from above: the gain never steps. Heard beside a twin that plays the same
-// notes unlevelled (it has no sample), the ratio of the two is the rebuild's gain, sample by sample.
+// level ramp, from below as from above: the gain never steps. After a stopped audition has faded out,
+// the key's note starts at its own level. Heard beside a twin that plays the same notes unlevelled (it
+// has no sample), the ratio of the two is the rebuild's gain, sample by sample.
 TEST (AudioCallback, AKeyDuringALevelMatchedAuditionRampsTheRebuildToItsOwnLevel)
 {
     struct Case
     {
         const char* what;
         float sourceRms, rebuildRms, rebuildPeak;
-        float gain; // the audition's gain on the rebuild
+        float gain;   // the audition's gain on the rebuild
+        bool stopped; // the audition is stopped a block before the key
     };
     const Case cases[] = {
-        { "turned down", 0.03f, 0.3f, 0.9f, 0.1f },
-        { "raised", 0.3f, 0.003f, 0.05f, 10.0f },
+        { "turned down", 0.03f, 0.3f, 0.9f, 0.1f, false },
+        { "raised", 0.3f, 0.003f, 0.05f, 10.0f, false },
+        { "turned down, then stopped", 0.03f, 0.3f, 0.9f, 0.1f, true },
     };
     constexpr int keyAt = 3 * blockSize + 100;
     constexpr int length = 8 * blockSize;
@@ -462,6 +465,8 @@ TEST (AudioCallback, AKeyDuringALevelMatchedAuditionRampsTheRebuildToItsOwnLevel
             for (int start = 0; start < length; start += blockSize)
             {
                 std::vector<Event> key;
+                if (c.stopped && start + blockSize <= keyAt && keyAt < start + 2 * blockSize)
+                    probe (*p).previewRequest = TessarinProcessor::previewStop;
                 if (keyAt >= start && keyAt < start + blockSize)
                     key.push_back ({ keyAt - start, juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100) });
                 const auto part = process (*p, blockSize, key);
@@ -479,7 +484,9 @@ TEST (AudioCallback, AKeyDuringALevelMatchedAuditionRampsTheRebuildToItsOwnLevel
             const float x = plain[static_cast<size_t> (i)];
             if (std::abs (x) < 1.0e-4f)
                 continue;
-            const float done = i < keyAt ? 0.0f : std::min (1.0f, static_cast<float> (i - keyAt + 1) / static_cast<float> (ramp));
+            float done = i < keyAt ? 0.0f : std::min (1.0f, static_cast<float> (i - keyAt + 1) / static_cast<float> (ramp));
+            if (c.stopped && i >= keyAt)
+                done = 1.0f;
             const float expected = c.gain + (1.0f - c.gain) * done;
             ASSERT_NEAR (heard[static_cast<size_t> (i)] / x, expected, 1.0e-3f * std::max (c.gain, 1.0f)) << i;
             ++compared;

@@ -247,28 +247,30 @@ float raiseOnLastLevel (TessarinProcessor& p)
 }
 } // namespace
 
-// A rebuild raised to be heard 20 dB below its sample is edited, mid-audition, to play 20 dB louder: the
-// raise, measured on the quieter sound, never carries the louder one past full scale before that one's
-// own level lands; once it has landed, the pair plays at one loudness again.
+// A rebuild raised tenfold to be heard 20 dB below its sample is edited, mid-audition, to play 20 dB
+// louder: the raise, measured on the quieter sound, never carries the louder one past full scale before
+// that one's own level lands (it would reach about 3.5); once it has landed, the pair plays at one
+// loudness again.
 TEST (AuditionLoudness, AnEditMidAuditionNeverCarriesTheRaisePastFullScale)
 {
+    // A decaying note about 20 dB too quiet for its steady sample, heard at a peak of about 0.5.
     const ShortSound quietPluck { "", steadyTone (0.3), 64,
-        { { "amp_a", 0.0f }, { "amp_d", 0.45f }, { "amp_s", 0.0f }, { "oscA_level", 0.005f } } };
+        { { "amp_a", 0.0f }, { "amp_d", 0.7f }, { "amp_s", 0.0f }, { "oscA_level", 0.06f } } };
     for (const double rate : { 44100.0, 48000.0 })
     {
         SCOPED_TRACE (rate);
         auto p = auditionOf (quietPluck, rate);
         ASSERT_TRUE (previewSettled (*p));
-        ASSERT_GT (raiseOnLastLevel (*p), 5.0f);
+        ASSERT_GT (raiseOnLastLevel (*p), 8.0f);
 
         const auto raised = auditionRebuild (*p);
         const auto edited = auditionRebuild (*p, [&p] (int block)
                                              {
                                                  if (block == 1)
-                                                     testsupport::setValue (*p, "oscA_level", 0.05f);
+                                                     testsupport::setValue (*p, "oscA_level", 0.6f);
                                              });
         EXPECT_TRUE (edited.finite);
-        EXPECT_GT (testsupport::peakOf (raised.left, raised.right), 0.1f); // ten times that would pass full scale
+        EXPECT_GT (testsupport::peakOf (raised.left, raised.right), 0.4f); // ten times that is far past full scale
         EXPECT_LE (testsupport::peakOf (edited.left, edited.right), 1.0f);
 
         p->requestRebuildPreview();

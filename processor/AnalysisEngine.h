@@ -94,7 +94,9 @@ public:
     {
         std::vector<float> left;
         std::vector<float> right;
-        std::optional<FileDigest> decodedFrom {}; // the file as it was read; none for a restored sample
+        // What the decoder read of the file; none for a restored sample, or for a file that changed
+        // while it was read.
+        std::optional<FileDigest> decodedFrom {};
     };
 
     // When a start with the loaded sample's path reuses its decoded audio instead of reading the file:

@@ -142,10 +142,12 @@ std::shared_ptr<AnalysisEngine::SourceAudio> AnalysisEngine::readSource()
         return decoded;
     }
 
-    // Taken before the read: a file that changes while it is read counts as changed afterwards.
+    // The digest is of the bytes the decoder was given: a file that changes while it is read has none.
     const auto cancelled = [this] { return threadShouldExit(); };
-    decoded->decodedFrom = digestOf (sourceFile, cancelled);
-    switch (decodeSourceFile (formatManager, sourceFile, decoded->left, decoded->right, cancelled))
+    ReadRecord record;
+    const auto result = decodeSourceFile (formatManager, sourceFile, decoded->left, decoded->right, cancelled, &record);
+    decoded->decodedFrom = record.digest();
+    switch (result)
     {
         case DecodeResult::decoded:
             return decoded;

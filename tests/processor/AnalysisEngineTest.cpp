@@ -646,6 +646,64 @@ TEST (AnalysisEngine, ASampleSavedAgainUnderItsNameIsReadAgain)
     }
 }
 
+namespace
+{
+constexpr double recordingSeconds = 40.0; // 10 s more than the decoder reads
+
+// A note at the start of a 40 s recording, silence after it, notes after the audio.
+WavWithNotes writeLongRecording (const juce::String& name)
+{
+    auto note = renderNote (knownPatch(), 57, 44100);
+    const auto frames = static_cast<size_t> (recordingSeconds * 44100.0);
+    note[0].resize (frames, 0.0f);
+    note[1].resize (frames, 0.0f);
+    return writeWavWithNotes (name, note[0], note[1]);
+}
+
+uint64_t byteAtSecond (const WavWithNotes& wav, double seconds)
+{
+    constexpr uint64_t frameBytes = 4;
+    return wav.audioAt + static_cast<uint64_t> (seconds * 44100.0) * frameBytes;
+}
+
+} // namespace
+
+// A recording dropped again at its size is read again when a byte the decoder reads of it changed:
+// its header, its first 30 s, the notes a reader reads after the audio. When only bytes past those
+// changed it is the same recording to the decoder, and its audio is reused.
+TEST (AnalysisEngine, ARecordingDroppedAgainIsReadAgainOnlyWhereTheDecoderReadsIt)
+{
+    struct Case
+    {
+        const char* label;
+        std::function<void (const WavWithNotes&)> change;
+        bool readAgain;
+    };
+    const std::vector<Case> cases {
+        { "the same bytes", [] (const WavWithNotes&) {}, false },
+        { "a sample at 35 s", [] (const WavWithNotes& w) { flipByte (w.file, byteAtSecond (w, 35.0)); }, false },
+        { "a byte of the header", [] (const WavWithNotes& w) { flipByte (w.file, 28); }, true },
+        { "a sample at 29 s", [] (const WavWithNotes& w) { flipByte (w.file, byteAtSecond (w, 29.0)); }, true },
+        { "a byte of the notes after the audio", [] (const WavWithNotes& w) { flipByte (w.file, w.notesAt + 20); }, true },
+        { "one byte more", [] (const WavWithNotes& w) { w.file.appendData ("", 1); }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto wav = writeLongRecording ("long.wav");
+        QuickEngine quick (true);
+        auto& engine = quick.engine;
+        runJob (engine, wav.file.getFullPathName());
+        ASSERT_EQ (engine.getStatus().text, "DONE");
+
+        // From here on the engine decodes nothing: only a job that reuses the audio can still succeed.
+        engine.formatManager.clearFormats();
+        c.change (wav);
+        runJob (engine, wav.file.getFullPathName());
+        EXPECT_EQ (engine.getStatus().text, juce::String (c.readAgain ? "UNSUPPORTED FORMAT" : "DONE"));
+    }
+}
+
 TEST (AnalysisEngine, ClearForgetsTheSample)
 {
     QuickEngine quick (true);

@@ -128,14 +128,40 @@ void AnalysisEngine::runJob()
     post ([delivery = std::move (delivery)] (AnalysisEngine& engine) { engine.deliverResult (delivery); });
 }
 
+std::shared_ptr<const AnalysisEngine::SourceAudio> AnalysisEngine::reusableSource()
+{
+    std::shared_ptr<const SourceAudio> held;
+    bool check = false;
+    {
+        const juce::ScopedLock lock (statusLock);
+        held = pendingSource;
+        check = sourceUnchecked;
+    }
+    if (held == nullptr || ! check)
+        return held;
+
+    if (beforeSourceCheck)
+        beforeSourceCheck();
+    const bool holds = held->decodedFrom.has_value()
+                       && fileHolds (sourceFile, *held->decodedFrom, [this] { return threadShouldExit(); });
+    if (threadShouldExit())
+        return nullptr; // stopped: the check is still owed
+    const juce::ScopedLock lock (statusLock);
+    sourceUnchecked = false;
+    if (holds)
+        return held;
+    // The file holds other bytes now: its old audio is no longer the sample's.
+    pendingSource = nullptr;
+    source = nullptr;
+    return nullptr;
+}
+
 std::shared_ptr<AnalysisEngine::SourceAudio> AnalysisEngine::readSource()
 {
     auto decoded = std::make_shared<SourceAudio>();
-    std::shared_ptr<const SourceAudio> reused;
-    {
-        const juce::ScopedLock lock (statusLock);
-        reused = pendingSource;
-    }
+    const auto reused = reusableSource();
+    if (threadShouldExit())
+        return nullptr;
     if (reused != nullptr)
     {
         *decoded = *reused;

@@ -3,9 +3,11 @@
 // status leaves "READING FILE" once the source is analysed). The recording is a sparse WAV of several
 // GB whose first seconds hold a note; the rest are holes, which take no disk space. Rows: a short file
 // of the same note for comparison, the long file with the same bytes, and the long file with one byte
-// changed far past the 30 s the analysis reads. Prints its figures; not a test.
+// changed far past the 30 s the analysis reads; for each, the job's check of the held audio against
+// the file on its own. Prints its figures; not a test.
 
 #include "processor/AnalysisEngine.h"
+#include "processor/FileDigest.h"
 
 #include <juce_events/juce_events.h>
 
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -167,6 +170,26 @@ void dropTwice (const char* label, const juce::File& file, const std::function<v
         best = { std::min (best.start, d.start), std::min (best.reading, d.reading), std::min (best.job, d.job) };
     }
     print ("  dropped again", best, engine);
+
+    // The job's check on its own: what the reuse decision reads of the file.
+    std::optional<FileDigest> digest;
+    {
+        const juce::ScopedLock lock (engine.statusLock);
+        if (engine.source != nullptr)
+            digest = engine.source->decodedFrom;
+    }
+    if (! digest.has_value())
+        return;
+    double check = 1e9;
+    bool holds = false;
+    for (int r = 0; r < repeats; ++r)
+    {
+        const auto t0 = Clock::now();
+        holds = fileHolds (file, *digest);
+        check = std::min (check, since (t0));
+    }
+    std::printf ("  the check on the analysis thread: %.3f ms over %zu blocks of the file (%s)\n", 1000.0 * check,
+                 digest->blocks.size(), holds ? "same bytes" : "other bytes");
 }
 } // namespace
 

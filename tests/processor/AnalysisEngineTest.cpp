@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <thread>
 #include <limits>
 #include <memory>
 #include <random>
@@ -62,10 +60,11 @@ struct Recorder
 };
 
 // Starts a job and waits until it has ended and everything it posted has run.
-void runJob (AnalysisEngine& engine, const juce::String& path, double seconds = 60.0)
+void runJob (AnalysisEngine& engine, const juce::String& path, double seconds = testsupport::matchLimit)
 {
     engine.start (path);
-    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning() && ! engine.busy; }, seconds)) << path;
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning() && ! engine.busy; }, seconds))
+        << "the job on " << path << " did not end; it shows " << engine.getStatus().text;
     pumpMessages();
 }
 
@@ -153,7 +152,7 @@ TEST (AnalysisEngine, FailuresEndTheJobWithTheirTextAndPostNoResult)
         QuickEngine quick;
         auto& engine = quick.engine;
         auto& recorder = quick.recorder;
-        runJob (engine, c.make(), 20.0);
+        runJob (engine, c.make(), testsupport::stepLimit);
         const auto s = engine.getStatus();
         EXPECT_EQ (s.stage, AnalysisEngine::Failed);
         EXPECT_EQ (s.text, juce::String (c.text));
@@ -497,8 +496,8 @@ TEST (AnalysisEngine, ANewStartDropsEverythingOfTheOldJob)
     engine.start (knownNoteFile());
     // Wait without running the posted calls until the refinement is under way, so that status
     // notifications of the first job are queued.
-    while (engine.getStatus().text != "MATCHING SOUND")
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_TRUE (testsupport::waitUntil ([&] { return engine.getStatus().text == "MATCHING SOUND"; }, testsupport::matchLimit))
+        << "the refinement never began; the job shows " << engine.getStatus().text;
 
     const auto missing = scratchFolder().getChildFile ("gone.wav").getFullPathName();
     engine.start (missing);
@@ -526,7 +525,7 @@ TEST (AnalysisEngine, CancelKeepsTheJobRunningButDeliversNothing)
     engine.start (knownNoteFile());
     engine.cancel();
     EXPECT_FALSE (engine.busy.load());
-    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning(); }, testsupport::matchLimit));
     pumpMessages();
     EXPECT_TRUE (recorder.events.empty());
     EXPECT_TRUE (recorder.texts.empty());
@@ -548,8 +547,8 @@ TEST (AnalysisEngine, DestroyedWithResultsQueuedRunsNoneOfThem)
         engine.onStatusChanged = [&] { ++calls; };
         engine.start (knownNoteFile());
         // The whole job runs and posts while nothing is dispatched.
-        while (engine.isThreadRunning())
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        ASSERT_TRUE (testsupport::waitUntil ([&] { return ! engine.isThreadRunning(); }, testsupport::matchLimit))
+            << "the job did not end; it shows " << engine.getStatus().text;
         EXPECT_TRUE (engine.busy.load());
     }
     pumpMessages();
@@ -581,7 +580,7 @@ TEST (AnalysisEngine, TheSamePathReusesTheDecodedAudio)
         change();
         engine.pendingRequest.note = 60;
         engine.start (file.getFullPathName(), AnalysisEngine::SourceReuse::always);
-        ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning() && ! engine.busy; }));
+        ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning() && ! engine.busy; }, testsupport::matchLimit));
         pumpMessages();
         const auto s = engine.getStatus();
         EXPECT_EQ (s.stage, AnalysisEngine::Done) << s.text;
@@ -752,8 +751,8 @@ constexpr bool outOfMemoryEndsTheProcess = false;
     const rlimit limit { addressSpaceInUse() + (128u << 20), RLIM_INFINITY };
     ::setrlimit (RLIMIT_AS, &limit);
     engine.start (file.getFullPathName());
-    while (engine.isThreadRunning())
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    if (! testsupport::waitUntil ([&] { return ! engine.isThreadRunning(); }))
+        std::exit (2);
     const auto s = engine.getStatus();
     std::exit (s.stage == AnalysisEngine::Failed && s.text == "ANALYSIS FAILED" && ! engine.busy ? 0 : 1);
 }

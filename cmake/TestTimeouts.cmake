@@ -2,7 +2,7 @@
 # the tests put on their own waits (tests/support/WaitLimits.h, tests/standalone/session.sh). Both are
 # written for an optimised build and stretched by the same factors for the builds that run slower.
 set(SYLVERN_SANITIZER_SLOWDOWN 4)
-set(SYLVERN_UNOPTIMISED_SLOWDOWN 4)
+set(SYLVERN_UNOPTIMISED_SLOWDOWN 8)
 set(SYLVERN_TEST_SLOWDOWN 1)
 if(SYLVERN_SANITIZER)
     math(EXPR SYLVERN_TEST_SLOWDOWN "${SYLVERN_TEST_SLOWDOWN} * ${SYLVERN_SANITIZER_SLOWDOWN}")

@@ -31,11 +31,10 @@ inline constexpr bool optimised = false;
 #endif
 
 // How much longer the waits of this build may take than those of an optimised one. A whole match
-// takes 7 s alone in the release build and 231 s in the address sanitizer's debug build (about 30
-// times as long); the limits below hold several times a match's time in either, so 16 is enough.
-// tests/CMakeLists.txt stretches ctest's TIMEOUTs by the same factors.
+// takes 7 s alone in the release build and 231 s in the address sanitizer's debug build, about 32
+// times as long. cmake/TestTimeouts.cmake stretches ctest's TIMEOUTs by the same factors.
 inline constexpr double sanitizerSlowdown = 4.0;
-inline constexpr double unoptimisedSlowdown = 4.0;
+inline constexpr double unoptimisedSlowdown = 8.0;
 inline constexpr double buildSlowdown = (sanitized ? sanitizerSlowdown : 1.0) * (optimised ? 1.0 : unoptimisedSlowdown);
 
 // Limits, in seconds of an optimised build: one step (a render, a job that fails, a window that maps,

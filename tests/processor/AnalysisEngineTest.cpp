@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <thread>
 #include <limits>
 #include <memory>
 #include <random>
@@ -65,10 +64,11 @@ struct Recorder
 };
 
 // Starts a job and waits until it has ended and everything it posted has run.
-void runJob (AnalysisEngine& engine, const juce::String& path, double seconds = 60.0)
+void runJob (AnalysisEngine& engine, const juce::String& path, double seconds = testsupport::matchLimit)
 {
     engine.start (path);
-    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning() && ! engine.busy; }, seconds)) << path;
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning() && ! engine.busy; }, seconds))
+        << "the job on " << path << " did not end; it shows " << engine.getStatus().text;
     pumpMessages();
 }
 
@@ -156,7 +156,7 @@ TEST (AnalysisEngine, FailuresEndTheJobWithTheirTextAndPostNoResult)
         QuickEngine quick;
         auto& engine = quick.engine;
         auto& recorder = quick.recorder;
-        runJob (engine, c.make(), 20.0);
+        runJob (engine, c.make(), testsupport::stepLimit);
         const auto s = engine.getStatus();
         EXPECT_EQ (s.stage, AnalysisEngine::Failed);
         EXPECT_EQ (s.text, juce::String (c.text));
@@ -500,8 +500,8 @@ TEST (AnalysisEngine, ANewStartDropsEverythingOfTheOldJob)
     engine.start (knownNoteFile());
     // Wait without running the posted calls until the refinement is under way, so that status
     // notifications of the first job are queued.
-    while (engine.getStatus().text != "MATCHING SOUND")
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_TRUE (testsupport::waitUntil ([&] { return engine.getStatus().text == "MATCHING SOUND"; }, testsupport::matchLimit))
+        << "the refinement never began; the job shows " << engine.getStatus().text;
 
     const auto missing = scratchFolder().getChildFile ("gone.wav").getFullPathName();
     engine.start (missing);
@@ -529,7 +529,7 @@ TEST (AnalysisEngine, CancelKeepsTheJobRunningButDeliversNothing)
     engine.start (knownNoteFile());
     engine.cancel();
     EXPECT_FALSE (engine.busy.load());
-    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning(); }, testsupport::matchLimit));
     pumpMessages();
     EXPECT_TRUE (recorder.events.empty());
     EXPECT_TRUE (recorder.texts.empty());
@@ -551,8 +551,8 @@ TEST (AnalysisEngine, DestroyedWithResultsQueuedRunsNoneOfThem)
         engine.onStatusChanged = [&] { ++calls; };
         engine.start (knownNoteFile());
         // The whole job runs and posts while nothing is dispatched.
-        while (engine.isThreadRunning())
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        ASSERT_TRUE (testsupport::waitUntil ([&] { return ! engine.isThreadRunning(); }, testsupport::matchLimit))
+            << "the job did not end; it shows " << engine.getStatus().text;
         EXPECT_TRUE (engine.busy.load());
     }
     pumpMessages();
@@ -584,7 +584,7 @@ TEST (AnalysisEngine, TheSamePathReusesTheDecodedAudio)
         change();
         engine.pendingRequest.note = 60;
         engine.start (file.getFullPathName(), AnalysisEngine::SourceReuse::always);
-        ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning() && ! engine.busy; }));
+        ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning() && ! engine.busy; }, testsupport::matchLimit));
         pumpMessages();
         const auto s = engine.getStatus();
         EXPECT_EQ (s.stage, AnalysisEngine::Done) << s.text;
@@ -778,7 +778,7 @@ TEST (AnalysisEngine, TheJobChecksAFileDroppedAgainNotTheMessageThread)
         FileWatch watch (file);
         ASSERT_TRUE (watch.works());
         engine.start (file.getFullPathName());
-        ASSERT_TRUE (pumpUntil ([&] { return checks.load() == 1; }, 10.0));
+        ASSERT_TRUE (pumpUntil ([&] { return checks.load() == 1; }));
         EXPECT_EQ (watch.accesses(), 0);
         const auto waiting = engine.getStatus();
         EXPECT_EQ (waiting.text, "READING FILE");
@@ -911,8 +911,8 @@ constexpr bool outOfMemoryEndsTheProcess = false;
     const rlimit limit { addressSpaceInUse() + (128u << 20), RLIM_INFINITY };
     ::setrlimit (RLIMIT_AS, &limit);
     engine.start (file.getFullPathName());
-    while (engine.isThreadRunning())
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    if (! testsupport::waitUntil ([&] { return ! engine.isThreadRunning(); }))
+        std::exit (2);
     const auto s = engine.getStatus();
     std::exit (s.stage == AnalysisEngine::Failed && s.text == "ANALYSIS FAILED" && ! engine.busy ? 0 : 1);
 }

@@ -14,16 +14,9 @@
 namespace
 {
 // Waits for the preview thread to publish its picture number `generation`.
-bool waitForGeneration (const RebuildPreview& preview, int generation, double seconds = 20.0)
+bool waitForGeneration (const RebuildPreview& preview, int generation)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
-    while (preview.melGeneration.load() < generation)
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
+    return testsupport::waitUntil ([&] { return preview.melGeneration.load() >= generation; });
 }
 
 // Destroys the preview on a thread of its own; false when the destructor has not returned within the
@@ -221,7 +214,7 @@ TEST (RebuildPreview, RendersTheAuditionNote)
 // program; destroying the preview mid-render returns the same way.
 TEST (RebuildPreview, DestroyedDuringARenderReturns)
 {
-    constexpr double destructorBound = 30.0; // seconds; generous for sanitizer builds
+    constexpr double destructorBound = testsupport::stretched (testsupport::stepLimit);
     const auto program = sineProgram();
     const auto patch = analysis_test::knownPatch();
     // A fresh preview whose thread has taken the request: it is rendering it (or has just published it).
@@ -229,15 +222,13 @@ TEST (RebuildPreview, DestroyedDuringARenderReturns)
     {
         auto preview = std::make_unique<RebuildPreview>();
         preview->request (patch, 57, program);
-        for (;;)
+        const bool taken = testsupport::waitUntil ([&]
         {
-            {
-                const juce::ScopedLock lock (preview->requestLock);
-                if (! preview->requestPending)
-                    return preview;
-            }
-            std::this_thread::yield();
-        }
+            const juce::ScopedLock lock (preview->requestLock);
+            return ! preview->requestPending;
+        });
+        EXPECT_TRUE (taken) << "the preview's thread did not take the request";
+        return preview;
     };
 
     // The destructor's first step alone, so that what the thread does after it can be watched.
@@ -247,7 +238,7 @@ TEST (RebuildPreview, DestroyedDuringARenderReturns)
         auto preview = rendering();
         preview->signalThreadShouldExit();
         const int published = preview->melGeneration.load();
-        ASSERT_TRUE (preview->waitForThreadToExit (10000)); // no hang
+        ASSERT_TRUE (preview->waitForThreadToExit (testsupport::stretchedMilliseconds (testsupport::stepLimit))) << "the thread went on";
         EXPECT_EQ (preview->melGeneration.load(), published); // nothing published once told to stop
         EXPECT_EQ (program.use_count(), 2);                   // the test and the request slot: the render let go
         caught += published == 0 ? 1 : 0;

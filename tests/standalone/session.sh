@@ -62,15 +62,20 @@ editor_drawn() {
   [ "$shown" -gt 100 ]
 }
 
-has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]; }
+# Asks for the keyboard focus again until the window has it: the server may not have mapped the
+# window for good when it is first asked.
+takes_focus() {
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && return 0
+  xdotool windowfocus "$window" 2>/dev/null
+  return 1
+}
 
 start() {
   HOME=$home "$program" >"$home/out.log" 2>&1 &
   app=$!
   wait_for "the window to be mapped" window_mapped
   wait_for "the editor to be drawn" editor_drawn
-  xdotool windowfocus "$window"
-  wait_for "the window to take the keyboard focus" has_focus
+  wait_for "the window to take the keyboard focus" takes_focus
 }
 
 exited() { ! kill -0 "$app" 2>/dev/null; }

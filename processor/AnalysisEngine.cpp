@@ -23,16 +23,16 @@ bool sameFile (const juce::String& a, const juce::String& b)
     return fileAt (a) == fileAt (b);
 }
 
-// Whether the held audio may stand for the file: always when asked to, else only when it was decoded
-// here from the very bytes the file holds now.
-bool heldAudioServes (const AnalysisEngine::SourceAudio* source, const juce::String& path,
-                      AnalysisEngine::SourceReuse reuse)
+// Whether the held audio may stand for the file: always when no check is asked for, else only when it
+// was decoded here from a file of the size the file has now. Reads nothing of the file: the job
+// checks its bytes.
+bool heldAudioMayServe (const AnalysisEngine::SourceAudio* source, const juce::String& path, bool check)
 {
     if (source == nullptr)
         return false;
-    if (reuse == AnalysisEngine::SourceReuse::always)
+    if (! check)
         return true;
-    return source->decodedFrom.has_value() && fileHolds (fileAt (path), *source->decodedFrom);
+    return source->decodedFrom.has_value() && mayHold (fileAt (path), *source->decodedFrom);
 }
 } // namespace
 
@@ -88,24 +88,29 @@ void AnalysisEngine::start (const juce::String& path, SourceReuse reuse)
     stopJob();
     std::shared_ptr<const SourceAudio> held;
     bool samePath = false;
+    bool check = reuse == SourceReuse::whileFileUnchanged;
     {
         const juce::ScopedLock lock (statusLock);
         held = source;
         samePath = sameFile (path, samplePath);
+        // A drop's check that a stopped job never finished is still owed, whoever starts again.
+        check = check || sourceUnchecked;
     }
-    // The file is read outside the lock, which a host saving on a thread of its own takes meanwhile.
-    const bool reusable = samePath && heldAudioServes (held.get(), path, reuse);
+    // The file is looked at outside the lock, which a host saving on a thread of its own takes meanwhile.
+    const bool reusable = samePath && heldAudioMayServe (held.get(), path, check);
 
     {
         const juce::ScopedLock lock (statusLock);
         if (reusable)
         {
             pendingSource = source;
+            sourceUnchecked = check;
         }
         else
         {
             pendingSource = nullptr;
             source = nullptr;
+            sourceUnchecked = false;
         }
         samplePath = path;
         resetStatus();
@@ -162,6 +167,7 @@ void AnalysisEngine::clear()
         sourceMel.clear();
         source = nullptr;
         pendingSource = nullptr;
+        sourceUnchecked = false;
     }
     sourceFile = juce::File();
     ++melGeneration;

@@ -94,13 +94,16 @@ public:
     {
         std::vector<float> left;
         std::vector<float> right;
-        std::optional<FileDigest> decodedFrom {}; // the file as it was read; none for a restored sample
+        // What the decoder read of the file; none for a restored sample, or for a file that changed
+        // while it was read.
+        std::optional<FileDigest> decodedFrom {};
     };
 
     // When a start with the loaded sample's path reuses its decoded audio instead of reading the file:
     // a dropped or chosen file only while it holds the bytes the audio was decoded from (a restored
     // sample was not decoded here, so its file is read again); a restart at a new note and the match
-    // key always, even when the file is gone.
+    // key always, even when the file is gone, unless a drop's check of the file is still to come.
+    // The bytes are checked by the job, never on the message thread: start looks at the size alone.
     enum class SourceReuse
     {
         whileFileUnchanged,
@@ -159,8 +162,12 @@ public:
     juce::String samplePath;
     std::shared_ptr<const SourceAudio> source;
     std::shared_ptr<const SourceAudio> pendingSource;
+    // The held source has yet to be checked against the file at samplePath: the job reuses it only
+    // when the file holds the bytes it was decoded from, and forgets it otherwise.
+    bool sourceUnchecked = false;
 
-    juce::CriticalSection statusLock; // guards status, samplePath, source, pendingSource, sourceMono, sourceMel
+    // guards status, samplePath, source, pendingSource, sourceUnchecked, sourceMono, sourceMel
+    juce::CriticalSection statusLock;
     AnalysisStatus status;
     std::vector<float> sourceMono; // the 99840-sample analysis window, (left + right) x 0.5
     std::vector<float> sourceMel;  // the source's mel picture, 24576 values
@@ -182,6 +189,9 @@ public:
     // Called on the saving thread just before a sample's audio is compressed, with no lock held; the
     // tests hold a save there.
     std::function<void()> beforeSampleCompression;
+    // Called on the analysis thread just before the held source is checked against the file; the
+    // tests hold a job there.
+    std::function<void()> beforeSourceCheck;
 
     qmx::MelAnalyser melAnalyser;
     qmx::Matcher matcher;
@@ -215,6 +225,7 @@ private:
     };
     void runJob();
     std::shared_ptr<SourceAudio> readSource(); // null when the job ended
+    std::shared_ptr<const SourceAudio> reusableSource(); // null when the file is to be read
     void publishAnalysis (const qmx::SourceAnalysis& analysis, const qmx::ModelInputs& inputs,
                           std::shared_ptr<const SourceAudio> decoded);
     StartPoint estimateStart (const qmx::ModelInputs& inputs, int note);

@@ -128,24 +128,52 @@ void AnalysisEngine::runJob()
     post ([delivery = std::move (delivery)] (AnalysisEngine& engine) { engine.deliverResult (delivery); });
 }
 
+std::shared_ptr<const AnalysisEngine::SourceAudio> AnalysisEngine::reusableSource()
+{
+    std::shared_ptr<const SourceAudio> held;
+    bool check = false;
+    {
+        const juce::ScopedLock lock (statusLock);
+        held = pendingSource;
+        check = sourceUnchecked;
+    }
+    if (held == nullptr || ! check)
+        return held;
+
+    if (beforeSourceCheck)
+        beforeSourceCheck();
+    const bool holds = held->decodedFrom.has_value()
+                       && fileHolds (sourceFile, *held->decodedFrom, [this] { return threadShouldExit(); });
+    if (threadShouldExit())
+        return nullptr; // stopped: the check is still owed
+    const juce::ScopedLock lock (statusLock);
+    sourceUnchecked = false;
+    if (holds)
+        return held;
+    // The file holds other bytes now: its old audio is no longer the sample's.
+    pendingSource = nullptr;
+    source = nullptr;
+    return nullptr;
+}
+
 std::shared_ptr<AnalysisEngine::SourceAudio> AnalysisEngine::readSource()
 {
     auto decoded = std::make_shared<SourceAudio>();
-    std::shared_ptr<const SourceAudio> reused;
-    {
-        const juce::ScopedLock lock (statusLock);
-        reused = pendingSource;
-    }
+    const auto reused = reusableSource();
+    if (threadShouldExit())
+        return nullptr;
     if (reused != nullptr)
     {
         *decoded = *reused;
         return decoded;
     }
 
-    // Taken before the read: a file that changes while it is read counts as changed afterwards.
+    // The digest is of the bytes the decoder was given: a file that changes while it is read has none.
     const auto cancelled = [this] { return threadShouldExit(); };
-    decoded->decodedFrom = digestOf (sourceFile, cancelled);
-    switch (decodeSourceFile (formatManager, sourceFile, decoded->left, decoded->right, cancelled))
+    ReadRecord record;
+    const auto result = decodeSourceFile (formatManager, sourceFile, decoded->left, decoded->right, cancelled, &record);
+    decoded->decodedFrom = record.digest();
+    switch (result)
     {
         case DecodeResult::decoded:
             return decoded;

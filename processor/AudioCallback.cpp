@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace
 {
@@ -54,6 +55,7 @@ void TessarinProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         releaseAuditionNote();
 
     readEffectSettings();
+    updateLevelTargets();
     renderBetweenEvents (buffer, midi);
 
     activeVoices = voiceBank.activeVoiceCount();
@@ -78,17 +80,19 @@ void TessarinProcessor::acquireExchanges()
         sourceStartPending = false;
         sourceMix.setTarget (0.0f);
     }
+
+    // A record the reader holds stays alive, so a new one never has its address.
+    const MeasuredLevel* level = rebuildPreview.levels.acquire();
+    if (level != measuredLevel)
+    {
+        measuredLevel = level;
+        raiseCeiling = std::numeric_limits<float>::infinity();
+    }
 }
 
 void TessarinProcessor::applyPreviewRequest()
 {
     const int32_t request = previewRequest.exchange (previewNone);
-    // The preview renders the audition note itself: its velocity, its routes and the effects.
-    const float sourceRms = currentOriginal != nullptr ? currentOriginal->rms : 0.0f;
-    const AuditionGains gains = auditionGains (sourceRms, rebuildPreview.rms.load(), rebuildPreview.peak.load());
-    sourceLevel.setTarget (gains.source);
-    synthLevel.setTarget (gains.synth);
-
     if (request < 0)
         return;
     // What plays fades out first, and only then does the sound asked for start, whole and at its matched
@@ -115,9 +119,11 @@ void TessarinProcessor::startSource()
 {
     sourceStartPending = false;
     blockPosition = 0;
+    levelMatch = false;
+    updateLevelTargets();
     sourceMix.set (1.0f);
     sourceLevel.set (sourceLevel.target);
-    levelMatch = false;
+    synthLevel.set (synthLevel.target);
 }
 
 // The audition note starts on a quiet bank and quiet effects, as the preview renders it; the synth
@@ -125,13 +131,73 @@ void TessarinProcessor::startSource()
 void TessarinProcessor::startAudition()
 {
     resetAudioState();
+    auditionNote = note.load();
+    playing.note = auditionNote;
+    playing.releaseAt = matchGate.load();
+    voiceBank.noteOn (auditionNote, RebuildPreview::auditionVelocity);
+    const int64_t length = blockProgram != nullptr ? static_cast<int64_t> (blockProgram->length) : playing.releaseAt;
+    auditionCountdown = RebuildPreview::atRate (length, sampleRate.load());
+
+    levelMatch = true;
+    updateLevelTargets();
     synthGain.set (1.0f);
     synthLevel.set (synthLevel.target);
-    levelMatch = true;
-    auditionNote = note.load();
-    voiceBank.noteOn (auditionNote, RebuildPreview::auditionVelocity);
-    const int64_t length = blockProgram != nullptr ? static_cast<int64_t> (blockProgram->length) : matchGate.load();
-    auditionCountdown = RebuildPreview::atRate (length, sampleRate.load());
+}
+
+// The audition note as it plays now: the patch, the program, the routes and the settings the bank and
+// the effects have, at the device rate.
+void TessarinProcessor::capturePlayingSound()
+{
+    playing.patch = audioPatch;
+    playing.program = blockProgram;
+    auto& settings = playing.settings;
+    settings.modulation = voiceBank.modTable;
+    settings.macros = voiceBank.controllers.macro;
+    settings.lfo2 = voiceBank.lfo2;
+    settings.effects = effects.settings;
+    settings.playbackRate = sampleRate.load();
+}
+
+// Both sides at the pair of gains the preview's level asks for, but the rebuild is raised above its own
+// level only while it plays the sound that level was measured on, controllers at rest, and no higher
+// than the ceiling the sound heard has set. Outside an audition the rebuild plays at its own level;
+// leaving one ramps there.
+void TessarinProcessor::updateLevelTargets()
+{
+    const float sourceRms = currentOriginal != nullptr ? currentOriginal->rms : 0.0f;
+    const AuditionGains gains = measuredLevel != nullptr ? auditionGains (sourceRms, measuredLevel->rms, measuredLevel->peak)
+                                                         : AuditionGains {};
+    sourceLevel.setTarget (gains.source);
+
+    float synth = 1.0f;
+    if (levelMatch)
+    {
+        synth = gains.synth;
+        if (synth > 1.0f)
+        {
+            capturePlayingSound();
+            if (! (measuredLevel->sound.sameAs (playing) && performanceAtRest (voiceBank)))
+                synth = 1.0f;
+        }
+        synth = std::min (synth, raiseCeiling);
+    }
+    synthLevel.setTarget (synth);
+}
+
+// A raise never carries the rebuild past full scale, whatever is heard: it was measured on one sound,
+// and a louder one may play before its own level lands. Where it would, the raise drops at once to
+// what these samples allow, and stays there until the preview measures anew.
+void TessarinProcessor::holdRaiseBelowFullScale (const float* left, const float* right, int count)
+{
+    constexpr float belowFullScale = 1.0f - 1.0f / static_cast<float> (1 << 20); // room for the mix's rounding
+    float largest = 0.0f;
+    for (int i = 0; i < count; ++i)
+        largest = std::max (largest, std::max (std::abs (left[i]), std::abs (right[i])));
+    if (std::max (synthLevel.current, synthLevel.target) * largest > 1.0f)
+    {
+        raiseCeiling = std::max (1.0f, belowFullScale / largest);
+        synthLevel.limit (raiseCeiling);
+    }
 }
 
 // A key, all sound off or bypass ends an audition before its sound has started.
@@ -177,6 +243,7 @@ void TessarinProcessor::renderBetweenEvents (juce::AudioBuffer<float>& buffer, j
         start = end;
         handleMidiEvent (event.data, event.numBytes);
         pushControllerState();
+        updateLevelTargets();
     }
     renderSegment (start, n - start);
     blockBuffer = nullptr;
@@ -229,6 +296,10 @@ void TessarinProcessor::handleMidiEvent (const juce::uint8* data, int numBytes)
         cancelPendingSounds();
         releaseAuditionNote();
         mask.fetch_or (static_cast<uint16_t> (channelBit));
+        // A rebuild still heard returns to its own level over the level ramp (updateLevelTargets); once
+        // nothing of it is heard, the key's note starts at its own level.
+        if (juce::exactlyEqual (synthGain.current, 0.0f))
+            synthLevel.set (1.0f);
         synthGain.setTarget (1.0f);
         levelMatch = false;
         sourceMix.setTarget (0.0f);
@@ -316,6 +387,8 @@ void TessarinProcessor::renderSegment (int start, int count)
                 effects.process (part);
             }
         }
+        if (synthLevel.current > 1.0f || synthLevel.target > 1.0f)
+            holdRaiseBelowFullScale (left + start, right + start, k);
 
         const OriginalData* source = currentOriginal;
         const int sourceLength = source != nullptr ? static_cast<int> (source->samples.size()) : 0;
@@ -338,7 +411,7 @@ void TessarinProcessor::renderSegment (int start, int count)
             if (juce::exactlyEqual (h, 0.0f) && juce::exactlyEqual (sourceMix.target, 0.0f))
                 blockPosition = -1; // the source stops once faded out
 
-            const float synthScale = (1.0f - h) * (levelMatch ? e : 1.0f);
+            const float synthScale = (1.0f - h) * e;
             left[i] = g * left[i] * synthScale + f * src * h;
             right[i] = g * right[i] * synthScale + f * src * h;
         }
@@ -360,6 +433,7 @@ void TessarinProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, 
         effects.reset();
     }
     synthGain.set (1.0f);
+    synthLevel.set (1.0f);
     bypassed = true;
     levelMatch = false;
 

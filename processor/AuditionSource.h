@@ -8,10 +8,11 @@
 // touches any of it: it plays what the processor publishes through its exchange.
 
 #include "engine/patch/Patch.h"
-#include "processor/RebuildPreview.h"
+#include "processor/PreviewedSound.h"
 
 #include <mutex>
 #include <vector>
+#include <juce_core/juce_core.h>
 
 class AuditionSource
 {
@@ -32,7 +33,7 @@ public:
 
     // Remembers a rebuild preview request; false when it asks for the sound last remembered (values
     // within a small tolerance), which needs no new render.
-    bool rememberPreview (const qmx::Patch& patch, int note, bool spectral, const AuditionSettings& settings);
+    bool rememberPreview (const PreviewedSound& sound);
     // The next request renders whatever it holds.
     void forgetPreview() { previewCacheValid = false; }
 
@@ -40,10 +41,7 @@ private:
     std::mutex sourceMutex;
     std::vector<float> sourceSamples;
 
-    qmx::Patch lastPreviewPatch;
-    AuditionSettings lastPreviewSettings;
-    int lastPreviewNote = -1;
-    bool lastPreviewSpectral = false;
+    PreviewedSound lastPreview;
     bool previewCacheValid = false;
 
     JUCE_DECLARE_NON_COPYABLE (AuditionSource)

@@ -49,6 +49,42 @@ void keepCurrentForNonFiniteValues (juce::ValueTree& tree, juce::AudioProcessorV
         child.setProperty ("value", parameter->convertFrom0to1 (parameter->getValue()), nullptr);
     }
 }
+
+// Longer than any number the framework writes: such a text is never its own.
+constexpr size_t maxNumberTextLength = 32;
+
+// Whether a value is what the framework leaves alone on a parameter that holds `held`: its own
+// text of the number it reads, and that number equal to `held` within its tolerance.
+bool isFrameworkTextOf (const juce::var& value, float held)
+{
+    if (value.isVoid())
+        return false;
+    // Counted no further than the bound: a value may be megabytes long.
+    const auto text = value.toString();
+    if (text.getCharPointer().lengthUpTo (maxNumberTextLength + 1) > maxNumberTextLength)
+        return false;
+    const auto read = static_cast<float> (value);
+    return juce::approximatelyEqual (read, held) && juce::var (static_cast<double> (read)).toString() == text;
+}
+
+// The framework reads a value's number from the front of its text and keeps the text as long as
+// the parameter stands at that number, so anything after the number, and a number the parameter
+// clamped without moving, would be written into every later save. Each value that is not already
+// the framework's own text of the number its parameter holds becomes that number, as the framework
+// writes it when the parameter moves; a clean state keeps its bytes.
+void writeHeldValues (juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto child : parameters.state)
+    {
+        if (! child.hasType ("PARAM"))
+            continue;
+        const auto* raw = parameters.getRawParameterValue (child["id"].toString());
+        if (raw == nullptr)
+            continue;
+        if (const float held = raw->load(); ! isFrameworkTextOf (child["value"], held))
+            child.setProperty ("value", held, nullptr);
+    }
+}
 } // namespace
 
 void TessarinProcessor::storeUiScale (int percent)
@@ -177,6 +213,10 @@ void TessarinProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (tree.hasProperty (patchNameKey))
         tree.setProperty (patchNameKey, boundedPatchName (tree[patchNameKey].toString()), nullptr);
     parameters.replaceState (tree);
+    {
+        const std::lock_guard<std::mutex> lock (stateTreeWriteLock);
+        writeHeldValues (parameters);
+    }
 
     setSpectralProgram (std::move (program), reconstructionParam->load() > 0.5f);
 

@@ -43,6 +43,18 @@ struct LinearRamp
         return current;
     }
 
+    // Keeps the ramp at or below ceiling: a value above it drops to it at once, and a ramp heading
+    // above it ends there instead, in the steps it had left.
+    void limit (float ceiling)
+    {
+        target = std::min (target, ceiling);
+        current = std::min (current, ceiling);
+        if (remaining > 0)
+            step = (target - current) / static_cast<float> (remaining);
+        else
+            current = target;
+    }
+
     // Jumps to value at once, without a ramp.
     void set (float value)
     {

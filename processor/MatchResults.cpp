@@ -70,13 +70,11 @@ void TessarinProcessor::setMidiNote (int n)
 
 void TessarinProcessor::requestRebuildPreview()
 {
-    const qmx::Patch patch = getPatch();
-    const int n = note.load();
-    const bool spectral = isSpectralActive();
-    const AuditionSettings settings = auditionSettings();
-    if (! auditionSource.rememberPreview (patch, n, spectral, settings))
+    auto program = isSpectralActive() ? programExchange.latestCopy() : nullptr;
+    const PreviewedSound sound = previewedSound (program.get());
+    if (! auditionSource.rememberPreview (sound))
         return;
-    rebuildPreview.request (patch, n, spectral ? programExchange.latestCopy() : nullptr, settings);
+    rebuildPreview.request (sound.patch, sound.note, std::move (program), sound.settings);
 }
 
 void TessarinProcessor::startMatch (const juce::String& path, AnalysisEngine::SourceReuse reuse)

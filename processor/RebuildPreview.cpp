@@ -1,11 +1,10 @@
 #include "processor/RebuildPreview.h"
 
-#include "engine/dsp/ExactlyEqual.h"
 #include "processor/PlaybackRate.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -23,14 +22,6 @@ int deviceWindow (double rate)
     return static_cast<int> (std::floor (RebuildPreview::renderLength * rate / qmx::analysisRate));
 }
 } // namespace
-
-bool AuditionSettings::operator== (const AuditionSettings& other) const
-{
-    // These values move only when a parameter or a route is set, so any other bit is a change.
-    auto bits = [] (const auto& x) { return std::bit_cast<std::array<uint32_t, sizeof (x) / sizeof (uint32_t)>> (x); };
-    return modulation == other.modulation && bits (macros) == bits (other.macros) && bits (lfo2) == bits (other.lfo2)
-           && bits (effects) == bits (other.effects) && qmx::exactlyEqual (playbackRate, other.playbackRate);
-}
 
 RebuildPreview::RebuildPreview() : juce::Thread ("Sylvern Nachbau-Vorschau")
 {
@@ -136,6 +127,9 @@ void RebuildPreview::renderRequest (const qmx::Patch& patch, int note, const std
                                     const AuditionSettings& settings)
 {
     const int32_t releaseAt = noteOffAt.load();
+    MeasuredLevel level;
+    level.sound = { patch, note, releaseAt, program.get(), settings };
+    level.program = program;
     renderNote (patch, note, program.get(), settings, releaseAt, qmx::analysisRate, left.data(), right.data(), renderLength);
     if (threadShouldExit())
         return;
@@ -150,16 +144,16 @@ void RebuildPreview::renderRequest (const qmx::Patch& patch, int note, const std
                     deviceRight.data(), count);
         if (threadShouldExit())
             return;
-        publishLevel (deviceLeft.data(), deviceRight.data(), count);
+        publishLevel (deviceLeft.data(), deviceRight.data(), count, std::move (level));
     }
     else
     {
-        publishLevel (left.data(), right.data(), renderLength);
+        publishLevel (left.data(), right.data(), renderLength, std::move (level));
     }
     publishPicture();
 }
 
-void RebuildPreview::publishLevel (const float* l, const float* r, int count)
+void RebuildPreview::publishLevel (const float* l, const float* r, int count, MeasuredLevel level)
 {
     double sum = 0.0;
     float largest = 0.0f;
@@ -168,10 +162,9 @@ void RebuildPreview::publishLevel (const float* l, const float* r, int count)
         sum += 0.5 * static_cast<double> (l[i]) * l[i] + 0.5 * static_cast<double> (r[i]) * r[i];
         largest = std::max (largest, std::max (std::abs (l[i]), std::abs (r[i])));
     }
-    // The callback reads the two one after the other, so for one block it may pair this level with the
-    // last render's peak; its gains then head for this render's level a block later.
-    peak.store (largest);
-    rms.store (static_cast<float> (std::sqrt (sum / count)));
+    level.rms = static_cast<float> (std::sqrt (sum / count));
+    level.peak = largest;
+    levels.publish (std::make_shared<const MeasuredLevel> (std::move (level)));
 }
 
 // The picture is of the peak-normalised mix of the render at 44100 Hz, so it does not follow the

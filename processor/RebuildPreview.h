@@ -11,6 +11,8 @@
 #include "engine/patch/Patch.h"
 #include "engine/synth/SpectralProgram.h"
 #include "engine/synth/VoiceBank.h"
+#include "processor/PreviewedSound.h"
+#include "processor/SharedPtrExchange.h"
 
 #include <array>
 #include <atomic>
@@ -19,20 +21,6 @@
 #include <memory>
 #include <vector>
 #include <juce_core/juce_core.h>
-
-// Everything besides the patch that shapes the audition note: the modulation routes, the macros they
-// read, the second LFO, the effects and the device rate it plays at. Wheel, pressure and bend are
-// performance and stay at rest.
-struct AuditionSettings
-{
-    qmx::ModTable modulation {};
-    std::array<float, 4> macros {};
-    qmx::Lfo2Settings lfo2 {};
-    qmx::EffectsSettings effects = qmx::effectParameterDefaults;
-    double playbackRate = qmx::analysisRate;
-
-    bool operator== (const AuditionSettings& other) const; // bit for bit
-};
 
 class RebuildPreview : public juce::Thread
 {
@@ -60,12 +48,13 @@ public:
                   const AuditionSettings& settings = {});
     // Message thread: the newest picture; false (out untouched) before the first render.
     bool copyMel (std::vector<float>& out) const;
+    // Any thread but the audio thread: the newest level, null before the first render.
+    std::shared_ptr<const MeasuredLevel> latestLevel() const { return levels.latestCopy(); }
 
     std::atomic<int32_t> noteOffAt { qmx::defaultReleaseAt }; // sample of the note-off, -1 held; the processor's match gate
-    // Of the last finished render at the device rate, read by the audio callback: its level and its
-    // largest sample on either channel, which says how far the audition may raise it.
-    std::atomic<float> rms { 0.0f };
-    std::atomic<float> peak { 0.0f };
+    // The level and peak of each finished render at the device rate, with the sound they are of; the
+    // audio callback is the one reader.
+    SharedPtrExchange<const MeasuredLevel> levels;
     juce::WaitableEvent wake;                 // auto-reset
 
     juce::CriticalSection requestLock; // guards the five request members
@@ -84,7 +73,7 @@ private:
                         const AuditionSettings& settings);
     void renderNote (const qmx::Patch& patch, int note, const qmx::SpectralProgram* program, const AuditionSettings& settings,
                      int32_t releaseAt, double rate, float* l, float* r, int count);
-    void publishLevel (const float* l, const float* r, int count);
+    void publishLevel (const float* l, const float* r, int count, MeasuredLevel level);
     void publishPicture();
 
     qmx::VoiceBank bank; // must not move: its voices point into it

@@ -1,4 +1,5 @@
 #include "processor/SourceDecoding.h"
+#include "processor/FileDigest.h"
 
 #include "engine/analysis/MelAnalyser.h"
 #include "engine/dsp/Resampler.h"
@@ -70,13 +71,15 @@ struct OpenedFile
 };
 
 // The first format that takes the file's name and its bytes, as the format manager chooses.
-OpenedFile openFile (juce::AudioFormatManager& formats, const juce::File& file)
+OpenedFile openFile (juce::AudioFormatManager& formats, const juce::File& file, ReadRecord* record)
 {
     for (auto* format : formats)
     {
         if (! format->canHandleFile (file))
             continue;
-        auto stream = file.createInputStream();
+        std::unique_ptr<juce::InputStream> stream = file.createInputStream();
+        if (record != nullptr)
+            stream = record->watch (std::move (stream));
         if (stream == nullptr)
             continue;
         auto account = std::make_unique<ReadAccount> (std::move (stream));
@@ -128,14 +131,15 @@ DecodeResult decodeSourceFile (juce::AudioFormatManager& formats,
                                const juce::File& file,
                                std::vector<float>& left,
                                std::vector<float>& right,
-                               const std::function<bool()>& cancelled)
+                               const std::function<bool()>& cancelled,
+                               ReadRecord* record)
 {
     left.clear();
     right.clear();
     if (! isRegularFile (file))
         return DecodeResult::unsupported;
 
-    OpenedFile opened = openFile (formats, file);
+    OpenedFile opened = openFile (formats, file, record);
     juce::AudioFormatReader* const reader = opened.reader.get();
     if (reader == nullptr)
         return DecodeResult::unsupported;

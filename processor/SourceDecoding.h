@@ -7,6 +7,8 @@
 #include <vector>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+class ReadRecord;
+
 enum class DecodeResult
 {
     decoded,
@@ -27,9 +29,11 @@ constexpr unsigned int maxSourceChannels = 64;
 bool isRegularFile (const juce::File& file);
 
 // left and right receive the same number of samples (a mono file is duplicated). cancelled is asked
-// between the read and the resampling.
+// between the read and the resampling. A record, when given, notes every byte of the file that the
+// readers were given, those of a format that turned the file down included.
 DecodeResult decodeSourceFile (juce::AudioFormatManager& formats,
                                const juce::File& file,
                                std::vector<float>& left,
                                std::vector<float>& right,
-                               const std::function<bool()>& cancelled);
+                               const std::function<bool()>& cancelled,
+                               ReadRecord* record = nullptr);

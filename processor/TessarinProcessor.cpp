@@ -87,6 +87,7 @@ void TessarinProcessor::prepareToPlay (double newSampleRate, int maximumExpected
     sourcePosition = -1;
     activeVoices = 0;
     bypassed = levelMatch = false;
+    raiseCeiling = std::numeric_limits<float>::infinity();
 
     // The effects start from the current settings, so that a render after prepare does not depend
     // on what was played before it.
@@ -161,6 +162,11 @@ AuditionSettings TessarinProcessor::auditionSettings() const
     settings.effects = effectSettings();
     settings.playbackRate = sampleRate.load();
     return settings;
+}
+
+PreviewedSound TessarinProcessor::previewedSound (const qmx::SpectralProgram* program) const
+{
+    return { getPatch(), note.load(), matchGate.load(), program, auditionSettings() };
 }
 
 void TessarinProcessor::capturePatchSnapshot()

@@ -19,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -189,6 +190,9 @@ private:
     void startSource();
     void startAudition();
     void cancelPendingSounds();
+    void capturePlayingSound();
+    void updateLevelTargets();
+    void holdRaiseBelowFullScale (const float* left, const float* right, int count);
     void renderBetweenEvents (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void applyOutputGain (juce::AudioBuffer<float>& buffer);
     void handleControlChange (int controller, int value);
@@ -201,6 +205,7 @@ private:
     qmx::EffectsSettings effectSettings() const;
     qmx::Lfo2Settings lfo2Settings() const;
     AuditionSettings auditionSettings() const;
+    PreviewedSound previewedSound (const qmx::SpectralProgram* program) const; // the note a preview renders now
     void handleMidiEvent (const juce::uint8* data, int numBytes);
     void resetAudioState();
     void clearNoteChannelMasks();
@@ -216,6 +221,11 @@ private:
     bool sourceStartPending = false; // the source starts once startDelay has run out
     bool bypassed = false;
     bool levelMatch = false;
+    const MeasuredLevel* measuredLevel = nullptr; // the preview's newest, acquired once a block
+    PreviewedSound playing; // the audition note as the block plays it: note and gate from its start
+    // How far the rebuild may be raised until the preview measures anew: lowered where the sound heard
+    // would otherwise pass full scale.
+    float raiseCeiling = std::numeric_limits<float>::infinity();
     qmx::Patch audioPatch;
     float lastGain = 1.0f;
 

@@ -1,8 +1,8 @@
 // Wall time of a whole analysis job, from the file to "DONE", on a 2 s recorded note and on a 30 s
 // recording (rendered here with FluidSynth when it is installed), at budgets 300 and 900, with the
 // machine's worker count and with one worker; each stage's share as the status notifications show it.
-// Then the stages around the match one by one on the 30 s file: the file's digest (taken with each
-// decode, and again when the same file is dropped once more), decode, resample, source analysis,
+// Then the stages around the match one by one on the 30 s file: the digest of what the decoder read
+// (taken with each decode, and checked again when the same file is dropped once more), decode, resample, source analysis,
 // model inputs, dressing, spectral program and the comparison renders. Prints its figures; not a test.
 
 #include "engine/analysis/ModelInputs.h"
@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -133,16 +134,25 @@ void printStages (const juce::File& file)
     formats.registerBasicFormats();
     std::vector<float> left, right;
 
+    // The fastest of a few decodes with and without the record: the digest's share is their difference.
+    constexpr int decodes = 5;
+    std::optional<FileDigest> digest;
+    double plainDecode = 1e9, decode = 1e9;
+    for (int i = 0; i < decodes; ++i)
+    {
+        auto t0 = Clock::now();
+        decodeSourceFile (formats, file, left, right, {});
+        plainDecode = std::min (plainDecode, since (t0));
+        t0 = Clock::now();
+        ReadRecord record;
+        decodeSourceFile (formats, file, left, right, {}, &record);
+        digest = record.digest();
+        decode = std::min (decode, since (t0));
+    }
+    const double digestTime = decode - plainDecode;
     auto t0 = Clock::now();
-    const auto digest = digestOf (file);
-    const double digestTime = since (t0);
-    t0 = Clock::now();
     const bool same = digest.has_value() && fileHolds (file, *digest);
     const double check = since (t0);
-
-    t0 = Clock::now();
-    decodeSourceFile (formats, file, left, right, {});
-    const double decode = since (t0);
 
     t0 = Clock::now();
     std::vector<float> at48, back;
@@ -200,8 +210,9 @@ void printStages (const juce::File& file)
     }
     const double comparison = since (t0);
 
-    const double aroundMatch = digestTime + decode + analyse + modelInputs + dress + spectral + comparison;
-    std::printf ("%s (%.2f MB): digest %.4f s, check of a held sample's digest against the file %.4f s (%s)\n",
+    const double aroundMatch = decode + analyse + modelInputs + dress + spectral + comparison;
+    std::printf ("%s (%.2f MB): digest of what the decoder read %.4f s (decode with it less decode without), "
+                 "check of a held sample's digest against the file %.4f s (%s)\n",
                  file.getFileName().toRawUTF8(), static_cast<double> (file.getSize()) / 1.0e6, digestTime, check,
                  same ? "same" : "differs");
     std::printf ("stages on %s (%.1f s at 44100 Hz): decode %.3f s, resample 48 -> 44.1 kHz %.3f s (44.1 -> 48 %.3f s), "

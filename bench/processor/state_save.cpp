@@ -4,8 +4,9 @@
 // its own while the message thread starts matches: how long the message thread waits in startMatch.
 // Then the plain state with more and more attributes on its root or more parameter elements of no
 // parameter, as a hostile or damaged block may carry: restore and save must grow with the state's
-// size, not with its square, and the save drops what the instrument does not know. Prints its
-// figures; not a test.
+// size, not with its square, and the save drops what the instrument does not know. Last, the plain
+// state with glide's value text long in several ways: restore, the save after it and its size.
+// Prints its figures; not a test.
 
 #include "bench/BenchSupport.h"
 #include "processor/AnalysisEngine.h"
@@ -143,6 +144,27 @@ void timeMany (const char* what, const Piece& piece, const Place& at)
                      static_cast<double> (state.getSize()) / 1.0e6, restore, save, static_cast<double> (saved.getSize()) / 1.0e6);
     }
 }
+// Restore and save of the plain state whose glide value is `text`.
+void timeGlideValue (const char* what, const std::string& text)
+{
+    const std::string key = "id=\"glide\" value=\"";
+    const auto state = plainStateWith (text, [&key] (const std::string& t) { return t.find (key) + key.size(); });
+    TessarinProcessor p;
+    const double restore = msOf ([&] { p.setStateInformation (state.getData(), static_cast<int> (state.getSize())); });
+    juce::MemoryBlock saved;
+    const double save = msOf ([&] { p.getStateInformation (saved); });
+    std::printf ("glide value %-34s (%.3f MB): restore %7.1f ms, then save %7.1f ms (%.0f B)\n", what,
+                 static_cast<double> (state.getSize()) / 1.0e6, restore, save, static_cast<double> (saved.getSize()));
+}
+
+void timeGlideValues()
+{
+    timeGlideValue ("as written by a save", "");
+    timeGlideValue ("10 MB of letters before it", std::string (10000000, 'q'));
+    timeGlideValue ("0.25 and 100 KB of other characters", "0.25" + std::string (100000, ';'));
+    timeGlideValue ("50,000 spaces before it", std::string (50000, ' '));
+    timeGlideValue ("a number of 200,000 digits before it", "0." + std::string (199998, '3'));
+}
 } // namespace
 
 int main()
@@ -170,5 +192,6 @@ int main()
     // Parameter elements of no parameter the instrument has.
     timeMany ("unknown PARAMs", [] (int i) { return "<PARAM id=\"x" + std::to_string (i) + "\" value=\"1\"/>"; },
               [] (const std::string& text) { return text.find ("<MODULATION"); });
+    timeGlideValues();
     return 0;
 }

@@ -23,12 +23,15 @@ Window::Window (int width, int height)
     setVisible (true);
     toFront (true);
     // The server maps the window and hands it the focus in its own time (slower on a busy machine).
-    const auto giveUpAt = juce::Time::getMillisecondCounter() + 5000;
-    while (! hasFocusablePeer() && juce::Time::getMillisecondCounter() < giveUpAt)
+    const bool focused = testsupport::waitUntil ([this]
     {
+        if (hasFocusablePeer())
+            return true;
         pumpMessages();
         grabKeyboardFocus();
-    }
+        return false;
+    });
+    EXPECT_TRUE (focused) << "the test window never took the keyboard focus";
 }
 
 Window::~Window()

@@ -5,18 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <thread>
 #include <limits>
 #include <memory>
 #include <random>
 #include <string>
 #include <fstream>
 #include <functional>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 #include "Signals.h"
 
@@ -62,10 +64,11 @@ struct Recorder
 };
 
 // Starts a job and waits until it has ended and everything it posted has run.
-void runJob (AnalysisEngine& engine, const juce::String& path, double seconds = 60.0)
+void runJob (AnalysisEngine& engine, const juce::String& path, double seconds = testsupport::matchLimit)
 {
     engine.start (path);
-    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning() && ! engine.busy; }, seconds)) << path;
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning() && ! engine.busy; }, seconds))
+        << "the job on " << path << " did not end; it shows " << engine.getStatus().text;
     pumpMessages();
 }
 
@@ -153,7 +156,7 @@ TEST (AnalysisEngine, FailuresEndTheJobWithTheirTextAndPostNoResult)
         QuickEngine quick;
         auto& engine = quick.engine;
         auto& recorder = quick.recorder;
-        runJob (engine, c.make(), 20.0);
+        runJob (engine, c.make(), testsupport::stepLimit);
         const auto s = engine.getStatus();
         EXPECT_EQ (s.stage, AnalysisEngine::Failed);
         EXPECT_EQ (s.text, juce::String (c.text));
@@ -497,8 +500,8 @@ TEST (AnalysisEngine, ANewStartDropsEverythingOfTheOldJob)
     engine.start (knownNoteFile());
     // Wait without running the posted calls until the refinement is under way, so that status
     // notifications of the first job are queued.
-    while (engine.getStatus().text != "MATCHING SOUND")
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_TRUE (testsupport::waitUntil ([&] { return engine.getStatus().text == "MATCHING SOUND"; }, testsupport::matchLimit))
+        << "the refinement never began; the job shows " << engine.getStatus().text;
 
     const auto missing = scratchFolder().getChildFile ("gone.wav").getFullPathName();
     engine.start (missing);
@@ -526,7 +529,7 @@ TEST (AnalysisEngine, CancelKeepsTheJobRunningButDeliversNothing)
     engine.start (knownNoteFile());
     engine.cancel();
     EXPECT_FALSE (engine.busy.load());
-    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning(); }, testsupport::matchLimit));
     pumpMessages();
     EXPECT_TRUE (recorder.events.empty());
     EXPECT_TRUE (recorder.texts.empty());
@@ -548,8 +551,8 @@ TEST (AnalysisEngine, DestroyedWithResultsQueuedRunsNoneOfThem)
         engine.onStatusChanged = [&] { ++calls; };
         engine.start (knownNoteFile());
         // The whole job runs and posts while nothing is dispatched.
-        while (engine.isThreadRunning())
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        ASSERT_TRUE (testsupport::waitUntil ([&] { return ! engine.isThreadRunning(); }, testsupport::matchLimit))
+            << "the job did not end; it shows " << engine.getStatus().text;
         EXPECT_TRUE (engine.busy.load());
     }
     pumpMessages();
@@ -581,7 +584,7 @@ TEST (AnalysisEngine, TheSamePathReusesTheDecodedAudio)
         change();
         engine.pendingRequest.note = 60;
         engine.start (file.getFullPathName(), AnalysisEngine::SourceReuse::always);
-        ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning() && ! engine.busy; }));
+        ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning() && ! engine.busy; }, testsupport::matchLimit));
         pumpMessages();
         const auto s = engine.getStatus();
         EXPECT_EQ (s.stage, AnalysisEngine::Done) << s.text;
@@ -643,6 +646,162 @@ TEST (AnalysisEngine, ASampleSavedAgainUnderItsNameIsReadAgain)
         const auto s = engine.getStatus();
         EXPECT_EQ (s.text, juce::String (c.text));
         EXPECT_EQ (s.note, c.note);
+    }
+}
+
+namespace
+{
+constexpr double recordingSeconds = 40.0; // 10 s more than the decoder reads
+
+// A note at the start of a 40 s recording, silence after it, notes after the audio.
+WavWithNotes writeLongRecording (const juce::String& name)
+{
+    auto note = renderNote (knownPatch(), 57, 44100);
+    const auto frames = static_cast<size_t> (recordingSeconds * 44100.0);
+    note[0].resize (frames, 0.0f);
+    note[1].resize (frames, 0.0f);
+    return writeWavWithNotes (name, note[0], note[1]);
+}
+
+uint64_t byteAtSecond (const WavWithNotes& wav, double seconds)
+{
+    constexpr uint64_t frameBytes = 4;
+    return wav.audioAt + static_cast<uint64_t> (seconds * 44100.0) * frameBytes;
+}
+
+// Counts the opens and reads of one file as the kernel reports them, by whoever makes them; a look
+// at its size or kind is neither.
+class FileWatch
+{
+public:
+    explicit FileWatch (const juce::File& file) : fd (inotify_init1 (IN_NONBLOCK))
+    {
+        if (fd >= 0)
+            watching = inotify_add_watch (fd, file.getFullPathName().toRawUTF8(), IN_OPEN | IN_ACCESS) >= 0;
+    }
+    ~FileWatch()
+    {
+        if (fd >= 0)
+            close (fd);
+    }
+    FileWatch (const FileWatch&) = delete;
+    FileWatch& operator= (const FileWatch&) = delete;
+
+    bool works() const { return watching; }
+
+    // Opens and reads since the last call.
+    int accesses()
+    {
+        int count = 0;
+        alignas (inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read (fd, buffer, sizeof (buffer))) > 0;)
+            for (ssize_t at = 0; at < got; ++count)
+                at += static_cast<ssize_t> (sizeof (inotify_event) + reinterpret_cast<const inotify_event*> (buffer + at)->len);
+        return count;
+    }
+
+private:
+    int fd = -1;
+    bool watching = false;
+};
+} // namespace
+
+// A recording dropped again at its size is read again when a byte the decoder reads of it changed:
+// its header, its first 30 s, the notes a reader reads after the audio. When only bytes past those
+// changed it is the same recording to the decoder, and its audio is reused.
+TEST (AnalysisEngine, ARecordingDroppedAgainIsReadAgainOnlyWhereTheDecoderReadsIt)
+{
+    struct Case
+    {
+        const char* label;
+        std::function<void (const WavWithNotes&)> change;
+        bool readAgain;
+    };
+    const std::vector<Case> cases {
+        { "the same bytes", [] (const WavWithNotes&) {}, false },
+        { "a sample at 35 s", [] (const WavWithNotes& w) { flipByte (w.file, byteAtSecond (w, 35.0)); }, false },
+        { "a byte of the header", [] (const WavWithNotes& w) { flipByte (w.file, 28); }, true },
+        { "a sample at 29 s", [] (const WavWithNotes& w) { flipByte (w.file, byteAtSecond (w, 29.0)); }, true },
+        { "a byte of the notes after the audio", [] (const WavWithNotes& w) { flipByte (w.file, w.notesAt + 20); }, true },
+        { "one byte more", [] (const WavWithNotes& w) { w.file.appendData ("", 1); }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto wav = writeLongRecording ("long.wav");
+        QuickEngine quick (true);
+        auto& engine = quick.engine;
+        runJob (engine, wav.file.getFullPathName());
+        ASSERT_EQ (engine.getStatus().text, "DONE");
+
+        // From here on the engine decodes nothing: only a job that reuses the audio can still succeed.
+        engine.formatManager.clearFormats();
+        c.change (wav);
+        runJob (engine, wav.file.getFullPathName());
+        EXPECT_EQ (engine.getStatus().text, juce::String (c.readAgain ? "UNSUPPORTED FORMAT" : "DONE"));
+    }
+}
+
+// The bytes of a file dropped again are checked by the job, not by start on the message thread: until
+// the job's check, nobody has opened or read the file since start was called, the name is shown, and
+// what counts is what the file holds when the job looks. A restart that reuses the audio whatever the
+// file holds (a new note, the match key) still owes the check of a drop whose job stopped before it
+// was done.
+TEST (AnalysisEngine, TheJobChecksAFileDroppedAgainNotTheMessageThread)
+{
+    struct Case
+    {
+        const char* label;
+        bool restartWhileChecking;
+    };
+    for (const Case& c : { Case { "the file changes after start returned", false },
+                           Case { "a restart at a new note while the check waits", true } })
+    {
+        SCOPED_TRACE (c.label);
+        const auto file = writeWav ("checked.wav", renderNote (knownPatch(), 57, 44100), 44100.0);
+        const auto size = file.getSize();
+        QuickEngine quick (true);
+        auto& engine = quick.engine;
+        runJob (engine, file.getFullPathName());
+        ASSERT_EQ (engine.getStatus().note, 57);
+
+        std::atomic<int> checks { 0 };
+        std::atomic<bool> onMessageThread { false };
+        std::atomic<bool> release { false };
+        engine.beforeSourceCheck = [&]
+        {
+            onMessageThread = onMessageThread || juce::MessageManager::getInstance()->isThisTheMessageThread();
+            if (++checks == 1)
+                while (! release && ! engine.threadShouldExit())
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        };
+        FileWatch watch (file);
+        ASSERT_TRUE (watch.works());
+        engine.start (file.getFullPathName());
+        ASSERT_TRUE (pumpUntil ([&] { return checks.load() == 1; }));
+        EXPECT_EQ (watch.accesses(), 0);
+        const auto waiting = engine.getStatus();
+        EXPECT_EQ (waiting.text, "READING FILE");
+        EXPECT_EQ (waiting.name, "checked.wav");
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        ASSERT_GT (watch.accesses(), 0) << "the watch sees a read";
+
+        writeWav ("checked.wav", renderNote (knownPatch(), 64, 44100), 44100.0);
+        ASSERT_EQ (file.getSize(), size);
+        if (c.restartWhileChecking)
+        {
+            engine.pendingRequest.note = 60;
+            engine.start (file.getFullPathName(), AnalysisEngine::SourceReuse::always);
+        }
+        release = true;
+        ASSERT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning() && ! engine.busy; }));
+        pumpMessages();
+        EXPECT_FALSE (onMessageThread);
+        EXPECT_EQ (checks.load(), c.restartWhileChecking ? 2 : 1);
+        const auto s = engine.getStatus();
+        EXPECT_EQ (s.text, "DONE");
+        EXPECT_EQ (s.note, 64); // detected in the file as it is now
     }
 }
 
@@ -752,8 +911,8 @@ constexpr bool outOfMemoryEndsTheProcess = false;
     const rlimit limit { addressSpaceInUse() + (128u << 20), RLIM_INFINITY };
     ::setrlimit (RLIMIT_AS, &limit);
     engine.start (file.getFullPathName());
-    while (engine.isThreadRunning())
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    if (! testsupport::waitUntil ([&] { return ! engine.isThreadRunning(); }))
+        std::exit (2);
     const auto s = engine.getStatus();
     std::exit (s.stage == AnalysisEngine::Failed && s.text == "ANALYSIS FAILED" && ! engine.busy ? 0 : 1);
 }

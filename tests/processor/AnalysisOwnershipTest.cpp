@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <memory>
-#include <thread>
 
 using namespace analysis_test;
 
@@ -33,12 +32,13 @@ TEST (AnalysisOwnership, DestroyingTheProcessorMidJobDeliversNothing)
         engine.pendingRequest.evaluations = 2400;
         engine.start (file.getFullPathName());
         processor->getRebuildPreview().request (knownPatch(), 57, nullptr);
-        while (engine.getStatus().text != "MATCHING SOUND")
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        ASSERT_TRUE (testsupport::waitUntil ([&] { return engine.getStatus().text == "MATCHING SOUND"; }, testsupport::matchLimit))
+            << "the refinement never began; the job shows " << engine.getStatus().text;
 
+        // Ending the job, not waiting for its refinement: 10 s of an optimised build.
         const auto t0 = std::chrono::steady_clock::now();
         processor.reset();
-        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count(), 10.0);
+        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count(), testsupport::stretched (10.0));
         pumpMessages();
     }
     EXPECT_EQ (calls, 0);

@@ -4,8 +4,10 @@
 
 #include "engine/synth/SynthVoice.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -73,6 +75,48 @@ inline juce::File writeRawWav (const juce::String& name, uint32_t rate, uint16_t
     auto file = scratchFolder().getChildFile (name);
     file.replaceWithData (out.getData(), out.getDataSize());
     return file;
+}
+
+// A 16-bit stereo WAV at 44100 Hz with a LIST chunk after its audio, where editors write their notes;
+// where the audio and that chunk begin.
+struct WavWithNotes
+{
+    juce::File file;
+    size_t audioAt = 0;
+    size_t notesAt = 0;
+};
+
+inline WavWithNotes writeWavWithNotes (const juce::String& name, const std::vector<float>& left, const std::vector<float>& right)
+{
+    constexpr size_t headerBytes = 44;
+    juce::MemoryOutputStream data;
+    for (size_t i = 0; i < left.size(); ++i)
+        for (const float v : { left[i], right[i] })
+            data.writeShort (static_cast<short> (std::clamp (v, -1.0f, 1.0f) * 32767.0f));
+    const auto audioBytes = static_cast<uint32_t> (data.getDataSize());
+    const char title[] = "A note and its notes"; // 21 bytes with its end, then a byte to an even length
+    data.write ("LIST", 4);
+    data.writeInt (4 + 8 + 22);
+    data.write ("INFOINAM", 8);
+    data.writeInt (static_cast<int> (sizeof (title)));
+    data.write (title, sizeof (title));
+    data.writeByte (0);
+    const auto* bytes = static_cast<const uint8_t*> (data.getData());
+    const auto file = writeRawWav (name, 44100, 2, 16, 1, audioBytes,
+                                   std::vector<uint8_t> (bytes, bytes + data.getDataSize()));
+    return { file, headerBytes, headerBytes + audioBytes };
+}
+
+// Changes the byte at `at` in place (the file keeps its size and its inode).
+inline void flipByte (const juce::File& file, uint64_t at)
+{
+    std::fstream f (file.getFullPathName().toStdString(), std::ios::in | std::ios::out | std::ios::binary);
+    char b = 0;
+    f.seekg (static_cast<std::streamoff> (at));
+    f.read (&b, 1);
+    b = static_cast<char> (~b);
+    f.seekp (static_cast<std::streamoff> (at));
+    f.write (&b, 1);
 }
 
 // A mono 16-bit AIFF file whose 80-bit rate field holds the given bytes.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <vector>
 #include "ParameterSetters.h"
 #include "ProcessorProbe.h"
+#include "Signals.h"
 
 namespace
 {
@@ -347,7 +349,7 @@ TEST (AudioCallback, MixAndLevelRampsLastTheirLengthAtEveryRate)
         source->sampleRate = c.rate;
         source->rms = 0.5f;
         probe (*p).originalExchange.publish (source);
-        probe (*p).rebuildPreview.rms = 0.0f; // no rebuild level yet: the source plays as it is
+        probe (*p).publishLevel (0.0f, 0.0f); // no rebuild level yet: the source plays as it is
         probe (*p).previewRequest = TessarinProcessor::previewPlaySource;
 
         // Each ramp arrives exactly at its last sample and stays there.
@@ -363,8 +365,7 @@ TEST (AudioCallback, MixAndLevelRampsLastTheirLengthAtEveryRate)
         EXPECT_EQ (started.back(), 0.5f);
 
         // A quieter rebuild brings the playing source down to its level.
-        probe (*p).rebuildPreview.rms = 0.25f;
-        probe (*p).rebuildPreview.peak = 0.5f;
+        probe (*p).publishLevel (0.25f, 0.5f);
         const auto levelled = process (*p, block);
         EXPECT_LT (levelled.back(), 0.5f);
         EXPECT_TRUE (arrives (levelled, c.levelRamp));
@@ -403,7 +404,7 @@ TEST (AudioCallback, PlaybackStartsAtTheMatchedLevel)
             source->sampleRate = deviceRate;
             source->rms = c.sourceRms;
             probe (*p).originalExchange.publish (source);
-            probe (*p).rebuildPreview.rms = c.previewRms;
+            probe (*p).publishLevel (c.previewRms, 0.0f);
             for (int b = 0; b < silentBlocks; ++b)
                 process (*p, blockSize);
             probe (*p).previewRequest = c.request;
@@ -418,6 +419,79 @@ TEST (AudioCallback, PlaybackStartsAtTheMatchedLevel)
         const auto first = start (0);
         EXPECT_GT (energy (first), 0.0f);
         EXPECT_EQ (first, start (4));
+    }
+}
+
+// A key pressed during a level-matched audition hands the ringing rebuild back to its own level over the
+// level ramp, from below as from above: the gain never steps. After a stopped audition has faded out,
+// the key's note starts at its own level. Heard beside a twin that plays the same notes unlevelled (it
+// has no sample), the ratio of the two is the rebuild's gain, sample by sample.
+TEST (AudioCallback, AKeyDuringALevelMatchedAuditionRampsTheRebuildToItsOwnLevel)
+{
+    struct Case
+    {
+        const char* what;
+        float sourceRms, rebuildRms, rebuildPeak;
+        float gain;   // the audition's gain on the rebuild
+        bool stopped; // the audition is stopped a block before the key
+    };
+    const Case cases[] = {
+        { "turned down", 0.03f, 0.3f, 0.9f, 0.1f, false },
+        { "raised", 0.3f, 0.003f, 0.05f, 10.0f, false },
+        { "turned down, then stopped", 0.03f, 0.3f, 0.9f, 0.1f, true },
+    };
+    constexpr int keyAt = 3 * blockSize + 100;
+    constexpr int length = 8 * blockSize;
+    const int ramp = static_cast<int> (deviceRate * 0.02);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto play = [&c] (bool levelled)
+        {
+            auto p = makeProcessor();
+            setValue (*p, "oscA_level", 0.02f); // quiet enough to be raised tenfold
+            if (levelled)
+            {
+                auto source = std::make_shared<TessarinProcessor::OriginalData>();
+                source->samples.assign (blockSize, 0.0f);
+                source->sampleRate = deviceRate;
+                source->rms = c.sourceRms;
+                probe (*p).originalExchange.publish (source);
+            }
+            probe (*p).publishLevel (c.rebuildRms, c.rebuildPeak);
+            probe (*p).previewRequest = TessarinProcessor::previewAuditionRebuild;
+            std::vector<float> out;
+            for (int start = 0; start < length; start += blockSize)
+            {
+                std::vector<Event> key;
+                if (c.stopped && start + blockSize <= keyAt && keyAt < start + 2 * blockSize)
+                    probe (*p).previewRequest = TessarinProcessor::previewStop;
+                if (keyAt >= start && keyAt < start + blockSize)
+                    key.push_back ({ keyAt - start, juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100) });
+                const auto part = process (*p, blockSize, key);
+                out.insert (out.end(), part.begin(), part.end());
+            }
+            return out;
+        };
+        const auto heard = play (true);
+        const auto plain = play (false);
+        ASSERT_LT (testsupport::peakOf (heard), 1.0f);
+
+        int compared = 0;
+        for (int i = blockSize; i < length; ++i)
+        {
+            const float x = plain[static_cast<size_t> (i)];
+            if (std::abs (x) < 1.0e-4f)
+                continue;
+            float done = i < keyAt ? 0.0f : std::min (1.0f, static_cast<float> (i - keyAt + 1) / static_cast<float> (ramp));
+            if (c.stopped && i >= keyAt)
+                done = 1.0f;
+            const float expected = c.gain + (1.0f - c.gain) * done;
+            ASSERT_NEAR (heard[static_cast<size_t> (i)] / x, expected, 1.0e-3f * std::max (c.gain, 1.0f)) << i;
+            ++compared;
+        }
+        EXPECT_GT (compared, length / 2);
     }
 }
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 #include "ParameterSetters.h"
 
@@ -158,7 +160,7 @@ TEST (AuditionLoudness, ARebuildFarBelowTheSampleIsRaisedAsFarAsItsPeakAllows)
             auto p = auditionOf (c.sound, rate);
             ASSERT_TRUE (previewSettled (*p));
             const float sourceRms = probe (*p).originalExchange.latestCopy()->rms;
-            ASSERT_LT (probe (*p).rebuildPreview.rms.load(), 0.01f * sourceRms); // more than 40 dB below
+            ASSERT_LT (probe (*p).rebuildPreview.latestLevel()->rms, 0.01f * sourceRms); // more than 40 dB below
 
             p->playRebuild();
             const auto rebuild = play (*p, sourceLength);
@@ -168,8 +170,8 @@ TEST (AuditionLoudness, ARebuildFarBelowTheSampleIsRaisedAsFarAsItsPeakAllows)
             const float rebuildPeak = testsupport::peakOf (rebuild.left, rebuild.right);
             if (c.peakBound)
             {
-                EXPECT_GT (rebuildPeak, 0.7f);
-                EXPECT_LT (rebuildPeak, 1.1f);
+                EXPECT_GE (rebuildPeak, 0.999f); // the preview and the audition agree within 1e-3
+                EXPECT_LE (rebuildPeak, 1.0f);
                 EXPECT_LT (a.heard.front().level, 0.1 * sourceRms);
             }
             else
@@ -201,9 +203,144 @@ TEST (AuditionLoudness, RebuildIsMeasuredAtTheRateItIsHeardAt)
         auto heard = play (*p, static_cast<int> (count));
         heard.left.resize (count);
         heard.right.resize (count);
-        const auto& preview = probe (*p).rebuildPreview;
-        ASSERT_GT (preview.rms.load(), 0.0f);
-        EXPECT_NEAR (heard.rms (0, count) / preview.rms.load(), 1.0, 1e-3);
-        EXPECT_NEAR (testsupport::peakOf (heard.left, heard.right) / preview.peak.load(), 1.0, 1e-3);
+        const auto level = probe (*p).rebuildPreview.latestLevel();
+        ASSERT_GT (level->rms, 0.0f);
+        EXPECT_NEAR (heard.rms (0, count) / level->rms, 1.0, 1e-3);
+        EXPECT_NEAR (testsupport::peakOf (heard.left, heard.right) / level->peak, 1.0, 1e-3);
+    }
+}
+
+namespace
+{
+// A steady tone of the given RMS for the analysed window.
+std::vector<float> steadyTone (double rms)
+{
+    return testsupport::sine (sourceLength, 220.0, rms * std::sqrt (2.0));
+}
+
+// The rebuild auditioned from a quiet synth path: one block, then the note for the analysed window's
+// length, with during (block) called before each of its blocks.
+Played auditionRebuild (TessarinProcessor& p, const std::function<void (int)>& during = {})
+{
+    p.stopPreview();
+    play (p, blockSize);
+    p.playRebuild();
+    Played heard;
+    for (int block = 0; block * blockSize < sourceLength; ++block)
+    {
+        if (during)
+            during (block);
+        const auto part = play (p, blockSize);
+        heard.left.insert (heard.left.end(), part.left.begin(), part.left.end());
+        heard.right.insert (heard.right.end(), part.right.begin(), part.right.end());
+        heard.finite = heard.finite && part.finite;
+    }
+    return heard;
+}
+
+// The gain the audition would raise the rebuild by on the level the preview measured last.
+float raiseOnLastLevel (TessarinProcessor& p)
+{
+    const auto level = probe (p).rebuildPreview.latestLevel();
+    const float sourceRms = probe (p).originalExchange.latestCopy()->rms;
+    return auditionGains (sourceRms, level->rms, level->peak).synth;
+}
+} // namespace
+
+// A rebuild raised tenfold to be heard 20 dB below its sample is edited, mid-audition, to play 20 dB
+// louder: the raise, measured on the quieter sound, never carries the louder one past full scale before
+// that one's own level lands (it would reach about 3.5); once it has landed, the pair plays at one
+// loudness again.
+TEST (AuditionLoudness, AnEditMidAuditionNeverCarriesTheRaisePastFullScale)
+{
+    // A decaying note about 20 dB too quiet for its steady sample, heard at a peak of about 0.5.
+    const ShortSound quietPluck { "", steadyTone (0.3), 64,
+        { { "amp_a", 0.0f }, { "amp_d", 0.7f }, { "amp_s", 0.0f }, { "oscA_level", 0.06f } } };
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        auto p = auditionOf (quietPluck, rate);
+        ASSERT_TRUE (previewSettled (*p));
+        ASSERT_GT (raiseOnLastLevel (*p), 8.0f);
+
+        const auto raised = auditionRebuild (*p);
+        const auto edited = auditionRebuild (*p, [&p] (int block)
+                                             {
+                                                 if (block == 1)
+                                                     testsupport::setValue (*p, "oscA_level", 0.6f);
+                                             });
+        EXPECT_TRUE (edited.finite);
+        EXPECT_GT (testsupport::peakOf (raised.left, raised.right), 0.4f); // ten times that is far past full scale
+        EXPECT_LE (testsupport::peakOf (edited.left, edited.right), 1.0f);
+
+        p->requestRebuildPreview();
+        ASSERT_TRUE (previewSettled (*p));
+        const Audition a = audition (*p, { Press::original, Press::rebuild });
+        EXPECT_LT (largestDifferenceDb (a), 1.0);
+    }
+}
+
+// The preview measures the rebuild with wheel, pressure and bend at rest, and with a value of the random
+// source of its own. An audition that plays any of them away from that through a route is another sound,
+// as is one whose patch or settings moved after the last measure: it is not raised on that measure (with
+// nothing moved, the same audition is). Heard beside a twin that
+// has no sample and so is never levelled, the ratio of the two is the gain on the rebuild; each twin
+// plays on a thread of its own, so both draw the same random values.
+TEST (AuditionLoudness, ALiveControllerARouteReadsKeepsTheRebuildAtItsOwnLevel)
+{
+    using Perform = std::function<void (ProcessorProbe&)>;
+    struct Case
+    {
+        const char* what;
+        qmx::ModSource source;
+        bool bipolar; // the route reads the source's rest as no change
+        Perform perform;
+        bool raised;
+    };
+    const Case cases[] = {
+        { "wheel at rest", qmx::ModSource::modWheel, false, {}, true },
+        { "wheel up", qmx::ModSource::modWheel, false, [] (ProcessorProbe& pr) { pr.modWheel = 1.0f; }, false },
+        { "pressure", qmx::ModSource::aftertouch, false, [] (ProcessorProbe& pr) { pr.aftertouch = 0.5f; }, false },
+        { "pitch wheel", qmx::ModSource::pitchWheel, true, [] (ProcessorProbe& pr) { pr.pitchBend = 0.5f; }, false },
+        { "random source", qmx::ModSource::random, false, {}, false },
+        { "the patch moved since", qmx::ModSource::modWheel, false,
+          [] (ProcessorProbe& pr) { testsupport::setNormalised (pr.processor, "filter_cutoff", 0.7f); }, false },
+        { "an effect moved since", qmx::ModSource::modWheel, false,
+          [] (ProcessorProbe& pr) { testsupport::setNormalised (pr.processor, "fx_chorus_mix", 0.2f); }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto hear = [&c] (bool withSample)
+        {
+            const ShortSound routed { "", withSample ? steadyTone (0.3) : std::vector<float> {}, 60,
+                                      { { "oscA_level", 0.01f } } };
+            auto p = auditionOf (routed, 44100.0);
+            p->setModSlot (0, { static_cast<int32_t> (c.source), qmx::cp::oscA_level, 0.03f, c.bipolar });
+            p->requestRebuildPreview();
+            EXPECT_TRUE (previewSettled (*p));
+            if (withSample)
+            {
+                EXPECT_GT (raiseOnLastLevel (*p), 2.0f);
+            }
+            auto pr = probe (*p);
+            if (c.perform)
+                c.perform (pr);
+            Played heard;
+            std::thread ([&] { heard = auditionRebuild (*p); }).join();
+            return heard;
+        };
+        const auto levelled = hear (true);
+        const auto plain = hear (false);
+        const double gain = levelled.rms (0, levelled.left.size()) / plain.rms (0, plain.left.size());
+        if (c.raised)
+        {
+            EXPECT_GT (gain, 2.0);
+        }
+        else
+        {
+            EXPECT_NEAR (gain, 1.0, 1e-5);
+        }
+        EXPECT_LE (testsupport::peakOf (levelled.left, levelled.right), 1.0f);
     }
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 #include "MessagePump.h"
+#include "PreviewSettled.h"
 #include "Signals.h"
 
 namespace audition_test
@@ -44,31 +45,10 @@ inline Played play (TessarinProcessor& p, int samples)
     return out;
 }
 
-// Waits until the preview has published the render of its newest request: the thread takes a second,
-// identical request only after it has published the first, and that one renders the same level again.
+// Waits until the preview has published the render of its newest request.
 inline bool previewSettled (TessarinProcessor& p)
 {
-    auto& preview = probe (p).rebuildPreview;
-    auto taken = [&]
-    {
-        const juce::ScopedLock lock (preview.requestLock);
-        return ! preview.requestPending;
-    };
-    if (! testsupport::pumpUntil (taken, 20.0))
-        return false;
-    qmx::Patch patch;
-    std::shared_ptr<const qmx::SpectralProgram> program;
-    int note = 0;
-    AuditionSettings settings;
-    {
-        const juce::ScopedLock lock (preview.requestLock);
-        patch = preview.requestedPatch;
-        program = preview.requestedProgram;
-        note = preview.requestedNote;
-        settings = preview.requestedSettings;
-    }
-    preview.request (patch, note, program, settings);
-    return testsupport::pumpUntil (taken, 20.0);
+    return testsupport::previewSettled (probe (p).rebuildPreview);
 }
 
 enum class Press

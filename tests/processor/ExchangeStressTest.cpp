@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <thread>
+#include "WaitLimits.h"
 
 namespace
 {
@@ -110,7 +111,7 @@ TEST_F (ExchangeFixture, WriterAndReaderUnderStress)
     std::thread reader ([&]
     {
         onReaderThread = true;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double> (testsupport::stretched (testsupport::stepLimit));
         while (lastSeen != count - 1)
         {
             if (const Numbered* p = exchange.acquire())

@@ -319,9 +319,31 @@ TEST (HostState, SavesAfterARestoreAreThoseOfTheCleanedState)
     const auto name = [] (const juce::String& text) { return [text] (X& x) { x.setAttribute ("patchName", text); }; };
     const auto longName = juce::String::repeatedString ("n", 1000000);
     const auto accented = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 300);
+    const auto value = [] (const char* id, const juce::String& text) { return [id, text] (X& x) { paramElement (x, id)->setAttribute ("value", text); }; };
+    const auto valueAsSaved = [] (const char* id, const juce::String& after)
+    {
+        return [id, after] (X& x) { paramElement (x, id)->setAttribute ("value", paramElement (x, id)->getStringAttribute ("value") + after); };
+    };
+    const auto savedValue = [] (const char* id, float normalisedValue)
+    {
+        TessarinProcessor at;
+        setNormalised (at, id, normalisedValue);
+        const auto state = stateOf (at);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize()));
+        return paramElement (*xml, id)->getStringAttribute ("value");
+    };
+    const auto glideSetTo = [] (float seconds) { return [seconds] (TessarinProcessor& p) { testsupport::setValue (p, "glide", seconds); }; };
+    // Glide moved to 0 and saved, as a host does: the parameter stands at 0 and its state says so.
+    const auto glideSavedAtZero = [] (TessarinProcessor& p)
+    {
+        testsupport::setValue (p, "glide", 0.0f);
+        stateOf (p);
+    };
 
-    // Each case: an edit of the saved state, and the edit giving the state it must save as.
-    struct Case { const char* name; std::function<void (X&)> edit, clean; };
+    // Each case: an edit of the saved state, the edit and the parameter settings giving the state it
+    // must save as, and what a host did to the processor before the restore (fresh, its glide is at 0).
+    using Setting = std::function<void (TessarinProcessor&)>;
+    struct Case { const char* name; std::function<void (X&)> edit, clean; Setting set = {}, before = {}; };
     const Case cases[] = {
         { "three junk elements", [&] (X& x)
           {
@@ -348,16 +370,34 @@ TEST (HostState, SavesAfterARestoreAreThoseOfTheCleanedState)
         { "a name of a million characters", name (longName), name (longName.substring (0, maxPatchNameLength)) },
         { "300 two-byte characters", name (accented), name (accented.substring (0, maxPatchNameLength)) },
         { "a name at the bound stays whole", name (longName.substring (0, maxPatchNameLength)), name (longName.substring (0, maxPatchNameLength)) },
+        // A value is the number at the front of its text, clamped by its parameter; its text is not kept.
+        { "glide as ten megabytes of letters", value ("glide", juce::String::repeatedString ("abcdefghij", 1000000)), {}, glideSetTo (0.0f) },
+        { "glide 0.25 and 100 KB after it", value ("glide", "0.25" + juce::String::repeatedString ("x;", 50000)), {}, glideSetTo (0.25f) },
+        { "50,000 spaces before the number", value ("glide", juce::String::repeatedString (" ", 50000) + "0.5"), {}, glideSetTo (0.5f) },
+        { "a number of 200,000 digits", value ("glide", "0." + juce::String::repeatedString ("3", 199998)), {},
+          glideSetTo (static_cast<float> (1.0 / 3.0)) },
+        { "an empty value", value ("glide", ""), {}, glideSetTo (0.0f) },
+        { "glide below its range, where it stands", value ("glide", "-3"), {}, glideSetTo (0.0f), glideSavedAtZero },
+        { "NaN keeps the value before the restore", value ("glide", "nan"), {}, glideSetTo (0.0f) },
+        { "infinity keeps the value before the restore", value ("glide", "inf"), {}, glideSetTo (0.0f) },
+        { "a saved value with 164 KB after it", valueAsSaved ("lfo_to_amp", juce::String::repeatedString ("z9", 82000)), {} },
+        // Glide's text as a save writes it at 0.458: its restore lands a hair from that number,
+        // within the framework's tolerance, and the framework keeps the text.
+        { "glide's own saved text", value ("glide", savedValue ("glide", 0.458f)), {}, [] (TessarinProcessor& p) { setNormalised (p, "glide", 0.458f); } },
     };
     for (const auto& c : cases)
     {
         TessarinProcessor p;
+        if (c.before)
+            c.before (p);
         restore (p, edited (saved, c.edit));
         const auto first = stateOf (p);
         EXPECT_EQ (stateOf (p), first) << c.name;
 
         TessarinProcessor clean;
-        restore (clean, edited (saved, c.clean));
+        restore (clean, c.clean ? edited (saved, c.clean) : saved);
+        if (c.set)
+            c.set (clean);
         const auto expected = stateOf (clean);
         EXPECT_TRUE (first == expected) << c.name << ": " << first.getSize() << " B saved, " << expected.getSize() << " B expected";
     }

@@ -33,3 +33,32 @@ TEST (LinearRamp, SameTargetDoesNotRestartAndZeroLengthJumps)
     EXPECT_FLOAT_EQ (immediate.current, 0.7f);
     EXPECT_FLOAT_EQ (immediate.next(), 0.7f);
 }
+
+TEST (LinearRamp, LimitDropsAtOnceAndEndsARampAtTheCeiling)
+{
+    struct Case
+    {
+        const char* what;
+        float from, to;
+        float ceiling;
+        float expected[5]; // the five values after the limit, which comes one step into a ramp of five
+    };
+    const Case cases[] = {
+        { "falling from above it", 10.0f, 2.0f, 4.0f, { 3.5f, 3.0f, 2.5f, 2.0f, 2.0f } },
+        { "rising past it", 1.0f, 9.0f, 2.0f, { 2.0f, 2.0f, 2.0f, 2.0f, 2.0f } },
+        { "rising towards it from below", 0.0f, 8.0f, 5.0f, { 2.45f, 3.3f, 4.15f, 5.0f, 5.0f } },
+        { "below it all the way", 4.0f, 0.0f, 5.0f, { 2.4f, 1.6f, 0.8f, 0.0f, 0.0f } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LinearRamp ramp;
+        ramp.length = 5;
+        ramp.set (c.from);
+        ramp.setTarget (c.to);
+        ramp.next();
+        ramp.limit (c.ceiling);
+        for (float e : c.expected)
+            EXPECT_FLOAT_EQ (ramp.next(), e);
+    }
+}

@@ -67,7 +67,7 @@ TEST (MatchRoad, DroppedSampleLandsAndAuditionsAtMatchedLoudness)
     EXPECT_FALSE (probe (p).sourcePresent.load()); // nothing to play until the first patch arrives
     EXPECT_FALSE (probe (p).undoState.isEmpty());
 
-    ASSERT_TRUE (pumpUntil ([&] { return done (p); })) << probe (p).analysisEngine.getStatus().text;
+    ASSERT_TRUE (pumpUntil ([&] { return done (p); }, testsupport::matchLimit)) << probe (p).analysisEngine.getStatus().text;
     ASSERT_TRUE (finalPatch.has_value());
     ASSERT_TRUE (dressing.has_value());
 
@@ -149,7 +149,7 @@ TEST_P (MatchRoadNotes, SampleAndRebuildAuditionAtOneLoudness)
     p.prepareToPlay (44100.0, blockSize);
     probe (p).analysisEngine.pendingRequest.evaluations = matchBudget;
     p.startMatch (file.getFullPathName());
-    ASSERT_TRUE (pumpUntil ([&] { return done (p); }, 120.0)) << probe (p).analysisEngine.getStatus().text;
+    ASSERT_TRUE (pumpUntil ([&] { return done (p); }, testsupport::matchLimit)) << probe (p).analysisEngine.getStatus().text;
 
     std::vector<bool> reconstructions { p.isSpectralActive() };
     if (reconstructions[0])
@@ -203,7 +203,8 @@ TEST (MatchRoad, ManualNoteRestartsARunningMatchOnce)
 
     // The job is given up; no match is under way any more.
     probe (p).analysisEngine.requestStop();
-    ASSERT_TRUE (probe (p).analysisEngine.waitForThreadToExit (-1));
+    ASSERT_TRUE (probe (p).analysisEngine.waitForThreadToExit (testsupport::stretchedMilliseconds (testsupport::stepLimit)))
+        << "the job went on after it was given up";
 
     // Without a match under way a new note is only taken over; nothing is analysed again.
     p.setMidiNote (sourceNote);

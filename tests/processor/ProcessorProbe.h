@@ -4,10 +4,13 @@
 
 #include "processor/TessarinProcessor.h"
 
+#include <memory>
+#include <utility>
+
 struct ProcessorProbe
 {
     explicit ProcessorProbe (TessarinProcessor& p)
-        : parameters (p.parameters), analysisEngine (p.analysisEngine), rebuildPreview (p.rebuildPreview),
+        : processor (p), parameters (p.parameters), analysisEngine (p.analysisEngine), rebuildPreview (p.rebuildPreview),
           patchName (p.patchName), note (p.note), noteManual (p.noteManual), keyboardState (p.keyboardState),
           noteChannelMask (p.noteChannelMask), voiceBank (p.voiceBank), programExchange (p.programExchange),
           modExchange (p.modExchange), originalExchange (p.originalExchange), sampleRate (p.sampleRate),
@@ -19,6 +22,19 @@ struct ProcessorProbe
     {
     }
 
+    // Publishes a rebuild level as the preview would on measuring the processor's sound as it is now.
+    void publishLevel (float rms, float peak) const
+    {
+        auto program = processor.isSpectralActive() ? programExchange.latestCopy() : nullptr;
+        auto level = std::make_shared<MeasuredLevel>();
+        level->rms = rms;
+        level->peak = peak;
+        level->sound = processor.previewedSound (program.get());
+        level->program = std::move (program);
+        rebuildPreview.levels.publish (std::move (level));
+    }
+
+    TessarinProcessor& processor;
     juce::AudioProcessorValueTreeState& parameters;
     AnalysisEngine& analysisEngine;
     RebuildPreview& rebuildPreview;

@@ -14,16 +14,9 @@
 namespace
 {
 // Waits for the preview thread to publish its picture number `generation`.
-bool waitForGeneration (const RebuildPreview& preview, int generation, double seconds = 20.0)
+bool waitForGeneration (const RebuildPreview& preview, int generation)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
-    while (preview.melGeneration.load() < generation)
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
+    return testsupport::waitUntil ([&] { return preview.melGeneration.load() >= generation; });
 }
 
 // Destroys the preview on a thread of its own; false when the destructor has not returned within the
@@ -39,6 +32,13 @@ bool destroyedWithin (std::unique_ptr<RebuildPreview> preview, double seconds)
                  })
         .detach();
     return destroyed.wait_for (std::chrono::duration<double> (seconds)) == std::future_status::ready;
+}
+
+// The newest level published, 0 before the first.
+float levelOf (const RebuildPreview& preview)
+{
+    const auto level = preview.latestLevel();
+    return level != nullptr ? level->rms : 0.0f;
 }
 
 struct Render
@@ -57,7 +57,7 @@ Render renderOnce (const qmx::Patch& patch, int note, std::shared_ptr<const qmx:
     EXPECT_TRUE (waitForGeneration (preview, 1));
     Render r;
     EXPECT_TRUE (preview.copyMel (r.mel));
-    r.rms = preview.rms.load();
+    r.rms = levelOf (preview);
     return r;
 }
 
@@ -91,7 +91,7 @@ TEST (RebuildPreview, NoPictureBeforeTheFirstRender)
     EXPECT_FALSE (preview.copyMel (out));
     EXPECT_EQ (out, (std::vector<float> { 1.0f, 2.0f }));
     EXPECT_EQ (preview.melGeneration.load(), 0);
-    EXPECT_EQ (preview.rms.load(), 0.0f);
+    EXPECT_EQ (levelOf (preview), 0.0f);
 }
 
 // Plain, and through a route and every effect: nothing of one render carries over into the next.
@@ -111,15 +111,18 @@ TEST (RebuildPreview, TheSameRequestTwiceGivesTheSamePictureAndLevel)
         ASSERT_TRUE (waitForGeneration (preview, 1));
         std::vector<float> first, second;
         ASSERT_TRUE (preview.copyMel (first));
-        const float firstRms = preview.rms.load();
+        const float firstRms = levelOf (preview);
         EXPECT_GT (firstRms, 0.0f);
+        // The level names the sound it is of.
+        const PreviewedSound asked { patch, 57, preview.noteOffAt.load(), nullptr, settings };
+        EXPECT_TRUE (preview.latestLevel()->sound.sameAs (asked));
         EXPECT_EQ (first.size(), static_cast<size_t> (qmx::melPictureSize));
 
         preview.request (patch, 57, nullptr, settings);
         ASSERT_TRUE (waitForGeneration (preview, 2));
         ASSERT_TRUE (preview.copyMel (second));
         EXPECT_EQ (first, second);
-        EXPECT_EQ (firstRms, preview.rms.load());
+        EXPECT_EQ (firstRms, levelOf (preview));
     }
 }
 
@@ -139,7 +142,7 @@ TEST (RebuildPreview, TwoQuickRequestsGiveOneRenderOfTheNewer)
     std::vector<float> mel;
     ASSERT_TRUE (preview.copyMel (mel));
     EXPECT_EQ (mel, newer.mel);
-    EXPECT_EQ (preview.rms.load(), newer.rms);
+    EXPECT_EQ (levelOf (preview), newer.rms);
 }
 
 TEST (RebuildPreview, ProgramsGateAndSilence)
@@ -157,12 +160,12 @@ TEST (RebuildPreview, ProgramsGateAndSilence)
     std::vector<float> spectral, back;
     ASSERT_TRUE (preview.copyMel (spectral));
     EXPECT_NE (spectral, parametric.mel);
-    EXPECT_GT (preview.rms.load(), 0.0f);
+    EXPECT_GT (levelOf (preview), 0.0f);
     preview.request (patch, 57, nullptr);
     ASSERT_TRUE (waitForGeneration (preview, 2));
     ASSERT_TRUE (preview.copyMel (back));
     EXPECT_EQ (back, parametric.mel);
-    EXPECT_EQ (preview.rms.load(), parametric.rms);
+    EXPECT_EQ (levelOf (preview), parametric.rms);
 
     // Silence still publishes a picture, with a level of 0.
     qmx::Patch silent = patch;
@@ -211,7 +214,7 @@ TEST (RebuildPreview, RendersTheAuditionNote)
 // program; destroying the preview mid-render returns the same way.
 TEST (RebuildPreview, DestroyedDuringARenderReturns)
 {
-    constexpr double destructorBound = 30.0; // seconds; generous for sanitizer builds
+    constexpr double destructorBound = testsupport::stretched (testsupport::stepLimit);
     const auto program = sineProgram();
     const auto patch = analysis_test::knownPatch();
     // A fresh preview whose thread has taken the request: it is rendering it (or has just published it).
@@ -219,15 +222,13 @@ TEST (RebuildPreview, DestroyedDuringARenderReturns)
     {
         auto preview = std::make_unique<RebuildPreview>();
         preview->request (patch, 57, program);
-        for (;;)
+        const bool taken = testsupport::waitUntil ([&]
         {
-            {
-                const juce::ScopedLock lock (preview->requestLock);
-                if (! preview->requestPending)
-                    return preview;
-            }
-            std::this_thread::yield();
-        }
+            const juce::ScopedLock lock (preview->requestLock);
+            return ! preview->requestPending;
+        });
+        EXPECT_TRUE (taken) << "the preview's thread did not take the request";
+        return preview;
     };
 
     // The destructor's first step alone, so that what the thread does after it can be watched.
@@ -237,7 +238,7 @@ TEST (RebuildPreview, DestroyedDuringARenderReturns)
         auto preview = rendering();
         preview->signalThreadShouldExit();
         const int published = preview->melGeneration.load();
-        ASSERT_TRUE (preview->waitForThreadToExit (10000)); // no hang
+        ASSERT_TRUE (preview->waitForThreadToExit (testsupport::stretchedMilliseconds (testsupport::stepLimit))) << "the thread went on";
         EXPECT_EQ (preview->melGeneration.load(), published); // nothing published once told to stop
         EXPECT_EQ (program.use_count(), 2);                   // the test and the request slot: the render let go
         caught += published == 0 ? 1 : 0;

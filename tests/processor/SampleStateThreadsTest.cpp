@@ -85,7 +85,7 @@ TEST (SampleStateThreads, AHostSaveThatCompressesHoldsUpNoOtherSave)
             return;
         hostCompressing.set_value();
         // Only so that a save which waits for this one fails the test instead of hanging it.
-        constexpr auto failAfter = std::chrono::seconds (10);
+        const std::chrono::duration<double> failAfter (testsupport::stretched (testsupport::stepLimit));
         released.wait_for (failAfter);
         hostResumed = true;
     };

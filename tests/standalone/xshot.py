@@ -2,6 +2,7 @@
 """Screenshots of the X display named by DISPLAY, taken through libX11, and two questions about them.
 
     xshot.py grab OUT.png X Y W H    a rectangle of the screen as a PNG
+    xshot.py colours X Y W H         how many distinct colours a rectangle of the screen shows now
     xshot.py jade IN.png             how many pixels have the colour of a played key's marker
     xshot.py changed A.png B.png     the share of pixels that differ clearly between two shots
 """
@@ -21,7 +22,8 @@ class XImage(ctypes.Structure):
                 ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
 
 
-def grab(x, y, w, h):
+def grab_raw(x, y, w, h):
+    """The rectangle's pixels as rows of BGRX bytes, 4 * w bytes a row."""
     x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -42,12 +44,20 @@ def grab(x, y, w, h):
     if im.bits_per_pixel != 32:
         raise SystemExit("xshot: expected 32 bits per pixel, got %d" % im.bits_per_pixel)
     raw = ctypes.string_at(im.data, im.bytes_per_line * h)
-    rows = []
-    for row in range(h):
-        line = raw[row * im.bytes_per_line: row * im.bytes_per_line + 4 * w]
-        rows.append([(line[i + 2], line[i + 1], line[i]) for i in range(0, 4 * w, 4)])  # BGRX
     x11.XCloseDisplay(display)
-    return rows
+    return [raw[row * im.bytes_per_line: row * im.bytes_per_line + 4 * w] for row in range(h)]
+
+
+def grab(x, y, w, h):
+    return [[(line[i + 2], line[i + 1], line[i]) for i in range(0, len(line), 4)] for line in grab_raw(x, y, w, h)]
+
+
+def colours(x, y, w, h):
+    # A window the server has mapped but the program has not drawn yet is one flat colour.
+    seen = set()
+    for line in grab_raw(x, y, w, h):
+        seen.update(v & 0xFFFFFF for (v,) in struct.iter_unpack("<I", line))
+    return len(seen)
 
 
 def save_png(path, rows):
@@ -86,6 +96,8 @@ def is_marker_jade(px):
 def main(args):
     if args[0] == "grab":
         save_png(args[1], grab(*map(int, args[2:6])))
+    elif args[0] == "colours":
+        print(colours(*map(int, args[1:5])))
     elif args[0] == "jade":
         print(sum(is_marker_jade(px) for row in load_png(args[1]) for px in row))
     elif args[0] == "changed":

@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 #include <juce_events/juce_events.h>
+#include "WaitLimits.h"
 
 namespace juce::detail
 {
@@ -25,7 +26,8 @@ inline void pumpMessages()
     }
 }
 
-// Runs the message loop for a while, for checks that wait on real windows (menus, choosers, peers).
+// Runs the message loop for a while: lets a window settle, and gives what must not happen its chance
+// to show. Nothing a test needs may hang on this time being enough; that is waited for with pumpUntil.
 inline void pump (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
@@ -34,14 +36,15 @@ inline void pump (int milliseconds)
             juce::Thread::sleep (2);
 }
 
-// Pumps messages until done() holds or the time is up; returns done().
-inline bool pumpUntil (const std::function<bool()>& done, double seconds = 60.0)
+// Pumps messages until done() holds or the limit (in seconds of an optimised build, WaitLimits.h) is
+// up; returns done().
+inline bool pumpUntil (const std::function<bool()>& done, double seconds = stepLimit)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (stretched (seconds));
     while (! done())
     {
         if (std::chrono::steady_clock::now() > end)
-            return false;
+            return done();
         pumpMessages();
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }

@@ -7,6 +7,7 @@
 
 using namespace sv::ui;
 using testsupport::pump;
+using testsupport::pumpUntil;
 
 namespace
 {
@@ -30,9 +31,8 @@ protected:
         panel.setVisible (true);
         panel.toFront (true);
         // The server maps the window in its own time; menus and dialogs open over a mapped one.
-        const auto giveUpAt = juce::Time::getMillisecondCounter() + 5000;
-        while (! (panel.getPeer() != nullptr && panel.getPeer()->isFocused()) && juce::Time::getMillisecondCounter() < giveUpAt)
-            pump (20);
+        ASSERT_TRUE (pumpUntil ([this] { return panel.getPeer() != nullptr && panel.getPeer()->isFocused(); }))
+            << "the panel's window never took the keyboard focus";
     }
 
     TessarinProcessor processor;
@@ -43,27 +43,28 @@ protected:
 
 TEST_F (PanelDialogs, OneSampleChooserAtATime)
 {
+    const auto cancelled = [this] { return ! inside.chooserOpen && dialogsShowing() == 0; };
     inside.nativeSampleChooser = false;
     panel.chooseFile();
-    pump (100);
+    ASSERT_TRUE (pumpUntil ([] { return dialogsShowing() > 0; })) << "no chooser showed";
     const auto* first = inside.sampleChooser.get();
     ASSERT_NE (first, nullptr);
     EXPECT_TRUE (inside.chooserOpen);
     panel.chooseFile();
-    pump (100);
+    pump (100); // time for a second dialog to show, which it must not
     EXPECT_EQ (inside.sampleChooser.get(), first);
     EXPECT_EQ (dialogsShowing(), 1);
 
     // Cancelling clears the flag and starts nothing; the next request opens a chooser again.
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    pump (200);
+    pumpUntil (cancelled);
     EXPECT_FALSE (inside.chooserOpen);
     EXPECT_EQ (dialogsShowing(), 0);
     panel.chooseFile();
-    pump (100);
+    EXPECT_TRUE (pumpUntil ([] { return dialogsShowing() > 0; })) << "no chooser showed again";
     EXPECT_TRUE (inside.chooserOpen);
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    pump (200);
+    EXPECT_TRUE (pumpUntil (cancelled));
 }
 
 TEST_F (PanelDialogs, ModulationMenuOnlyOnContinuousKnobs)
@@ -90,8 +91,7 @@ TEST_F (PanelDialogs, MainMenuResults)
     Panel::handleMainMenuResult (&panel, 4); // nothing to undo: nothing happens
     Panel::handleMainMenuResult (&panel, 1);
     EXPECT_FALSE (inside.infoOverlay.isShowing()); // shown from a posted call, after the menu has gone
-    pump (100);
-    ASSERT_TRUE (inside.infoOverlay.isShowing());
+    ASSERT_TRUE (pumpUntil ([this] { return inside.infoOverlay.isShowing(); })) << "the font notice never showed";
     EXPECT_EQ (inside.infoOverlay.title, "FONT NOTICE");
     EXPECT_EQ (inside.infoOverlay.text, fontNoticeText (shippedFontLicence()));
     EXPECT_TRUE (inside.infoOverlay.closeButton.hasKeyboardFocus (false));

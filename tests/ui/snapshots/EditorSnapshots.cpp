@@ -14,6 +14,7 @@
 
 #include "BinaryData.h"
 #include "MessagePump.h"
+#include "PreviewSettled.h"
 #include "../panel/PanelProbe.h"
 
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 using testsupport::pump;
+using testsupport::pumpUntil;
 
 namespace
 {
@@ -72,16 +74,22 @@ int differencesOutside (const juce::Image& a, const juce::Image& b, const juce::
     return outside;
 }
 
+// Waits until the processor's match has ended and everything it posted has run.
+void waitForTheMatch (TessarinProcessor& processor)
+{
+    auto& engine = processor.getAnalysisEngine();
+    EXPECT_TRUE (pumpUntil ([&] { return ! engine.isThreadRunning() && ! engine.busy; }, testsupport::matchLimit))
+        << "the match did not end; it shows " << engine.getStatus().text;
+    testsupport::pumpMessages();
+}
+
 // A state block with a matched sample: a fast match of the sample, saved as a host would save it.
 // The engine's status at the end is left in status.
 juce::MemoryBlock matchedState (TessarinProcessor& source, const juce::File& sample, AnalysisStatus& status)
 {
     source.setMatchBudget (300);
     source.startMatch (sample.getFullPathName());
-    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
-    while (juce::Time::getMillisecondCounter() < deadline && source.getAnalysisEngine().getStatus().stage != 4)
-        pump (50);
-    pump (100);
+    waitForTheMatch (source);
     status = source.getAnalysisEngine().getStatus();
     juce::MemoryBlock state;
     source.getStateInformation (state);
@@ -332,11 +340,21 @@ void checkLegendHeights (const juce::Image& shot, float scale)
     }
 }
 
+// Lets the rebuild preview publish its render of the sound as it is: the trace draws it, and a render
+// that lands between two snapshots would change the trace between them.
+void settlePreview (TessarinProcessor& processor)
+{
+    processor.requestRebuildPreview();
+    check (testsupport::previewSettled (processor.getRebuildPreview()), "the rebuild preview rendered the sound as it is");
+}
+
 // Every page at a scale: the page area, the page keys and the footer change, nothing else does.
-void snapshotPages (TessarinEditor& editor, const sv::ui::PanelProbe& inside, int scale, const juce::File& folder)
+void snapshotPages (TessarinProcessor& processor, TessarinEditor& editor, const sv::ui::PanelProbe& inside, int scale,
+                    const juce::File& folder)
 {
     editor.setUiScale (scale);
     pump (100);
+    settlePreview (processor);
     const float s = (float) scale / 100.0f;
     check (editor.getWidth() == (int) std::lround (1597.0 * scale / 100.0) && editor.getHeight() == (int) std::lround (1103.0 * scale / 100.0),
            "the window is " + juce::String (editor.getWidth()) + " x " + juce::String (editor.getHeight()) + " at " + juce::String (scale) + " %");
@@ -387,6 +405,7 @@ protected:
         editor = std::make_unique<TessarinEditor> (*processor);
         editor->setVisible (true);
         pump (300);
+        settlePreview (*processor);
         synth = snapshot (*editor);
         save (synth, snapshotFolder.getChildFile ("synth.png"));
     }
@@ -479,6 +498,7 @@ TEST_F (RestoredMatch, OtherPagesChangeOnlyThePageAreaKeysAndFooter)
     allowed.add (sv::ui::layout::rect (sv::ui::layout::hintBar).getSmallestIntegerContainer());
     for (int i = 0; i < 3; ++i)
         allowed.add (inside.controls[(size_t) i].repaintArea.getSmallestIntegerContainer());
+    settlePreview (*processor);
     const auto base = snapshot (*editor);
     for (const int page : { 1, 2 })
     {
@@ -502,19 +522,16 @@ TEST_F (RestoredMatch, TraceShowsTheSampleWhereItHasEnergy)
         std::printf ("note  no sample picture was restored: the trace's sample is matched here\n");
         processor->setMatchBudget (300);
         processor->getAnalysisEngine().start (sampleFile.getFullPathName());
-        const auto deadline = juce::Time::getMillisecondCounter() + 60000;
-        while (juce::Time::getMillisecondCounter() < deadline && processor->getAnalysisEngine().getStatus().stage != 4)
-            pump (50);
+        waitForTheMatch (*processor);
         processor->getAnalysisEngine().copySourceMel (mel);
     }
     check (mel.size() == (size_t) qmx::melPictureSize, "the engine holds the sample's picture");
     if (mel.size() == (size_t) qmx::melPictureSize)
     {
-        const int published = processor->getRebuildPreview().melGeneration.load();
-        processor->getRebuildPreview().request (processor->getPatch(), processor->getMidiNote(), nullptr);
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-        while (juce::Time::getMillisecondCounter() < deadline && processor->getRebuildPreview().melGeneration.load() == published)
-            pump (20);
+        auto& preview = processor->getRebuildPreview();
+        const int published = preview.melGeneration.load();
+        preview.request (processor->getPatch(), processor->getMidiNote(), nullptr);
+        check (pumpUntil ([&] { return preview.melGeneration.load() != published; }), "the preview rendered the rebuild");
 
         const auto traced = snapshot (*editor);
         save (traced, snapshotFolder.getChildFile ("trace.png"));
@@ -536,12 +553,12 @@ TEST_F (RestoredMatch, CutoffLabelAtTheTopRidesAboveTheField)
 // The window as most people first see it, and at its largest.
 TEST_F (RestoredMatch, EveryPageAt75Percent)
 {
-    snapshotPages (*editor, probe (editor->getPanel()), 75, snapshotFolder);
+    snapshotPages (*processor, *editor, probe (editor->getPanel()), 75, snapshotFolder);
 }
 
 TEST_F (RestoredMatch, EveryPageAt150Percent)
 {
-    snapshotPages (*editor, probe (editor->getPanel()), 150, snapshotFolder);
+    snapshotPages (*processor, *editor, probe (editor->getPanel()), 150, snapshotFolder);
 }
 
 // A match under way, of a note that is loudest at its end: one snapshot taken while the search runs.
@@ -559,20 +576,18 @@ protected:
         const auto inside = probe (editor->getPanel());
         live->setMatchBudget (2400);
         live->startMatch (writeSwellingNote (snapshotFolder).getFullPathName());
-        const auto deadline = juce::Time::getMillisecondCounter() + 120000;
-        while (juce::Time::getMillisecondCounter() < deadline)
+        pumpUntil ([&]
         {
             const auto s = live->getAnalysisEngine().getStatus();
             if (s.stage == 4 || s.stage == 5)
-                break;
+                return true;
             if (s.stage >= 1 && s.progress >= 0.3f && s.progress <= 0.7f)
             {
                 shot = snapshot (*editor);
-                if (inside.status.stage >= 1 && inside.status.stage <= 3)
-                    break;
+                return inside.status.stage >= 1 && inside.status.stage <= 3;
             }
-            pump (20);
-        }
+            return false;
+        }, testsupport::matchLimit);
         if (shot.isValid())
             save (shot, snapshotFolder.getChildFile ("synth_mid_match.png"));
     }

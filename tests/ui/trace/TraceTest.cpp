@@ -1,6 +1,7 @@
 #include "ui/trace/Trace.h"
 #include "processor/TessarinProcessor.h"
 #include "TraceTestAccess.h"
+#include "WaitLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -289,9 +290,8 @@ TEST_F (TraceFixture, PollCopiesPicturesOnlyWhenTheirGenerationMoves)
 
     // A finished render moves the preview's generation: its picture is copied once.
     processor.getRebuildPreview().request (qmx::Patch(), 60, nullptr);
-    for (int wait = 0; wait < 500 && processor.getRebuildPreview().melGeneration.load() == 0; ++wait)
-        juce::Thread::sleep (10);
-    ASSERT_GT (processor.getRebuildPreview().melGeneration.load(), 0);
+    ASSERT_TRUE (testsupport::waitUntil ([&] { return processor.getRebuildPreview().melGeneration.load() > 0; }))
+        << "the preview published no render";
     EXPECT_TRUE (trace->pollProcessor());
     EXPECT_EQ (access.rebuildGrid().size(), (size_t) qmx::melPictureSize);
     EXPECT_EQ (access.rebuildGeneration(), processor.getRebuildPreview().melGeneration.load());

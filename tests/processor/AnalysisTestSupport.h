@@ -34,15 +34,15 @@ inline juce::File scratchFolder()
     return folder;
 }
 
-// Writes channels (all of one length) as a WAV file of the given bit depth (32 = float).
-inline juce::File writeWav (const juce::String& name, const std::vector<std::vector<float>>& channels, double rate, int bits = 24)
+// Writes channels (all of one length) through a format's own writer.
+inline juce::File writeWith (juce::AudioFormat& format, const juce::String& name, const std::vector<std::vector<float>>& channels,
+                             double rate, int bits, int quality = 0)
 {
     auto file = scratchFolder().getChildFile (name);
     file.deleteFile();
-    juce::WavAudioFormat format;
     std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream> (file);
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        format.createWriterFor (stream.get(), rate, static_cast<unsigned> (channels.size()), bits, {}, 0));
+        format.createWriterFor (stream.get(), rate, static_cast<unsigned> (channels.size()), bits, {}, quality));
     if (writer == nullptr)
         return {};
     stream.release();
@@ -51,6 +51,13 @@ inline juce::File writeWav (const juce::String& name, const std::vector<std::vec
         pointers.push_back (c.data());
     writer->writeFromFloatArrays (pointers.data(), static_cast<int> (pointers.size()), static_cast<int> (channels[0].size()));
     return file;
+}
+
+// Writes channels (all of one length) as a WAV file of the given bit depth (32 = float).
+inline juce::File writeWav (const juce::String& name, const std::vector<std::vector<float>>& channels, double rate, int bits = 24)
+{
+    juce::WavAudioFormat format;
+    return writeWith (format, name, channels, rate, bits);
 }
 
 // A WAV file byte by byte: the header says what the test wants, the data is what follows it.

@@ -38,23 +38,12 @@ juce::File writeBytes (const juce::String& name, size_t bytes)
     return file;
 }
 
-// Through JUCE's writer for the extension.
-juce::File writeWith (juce::AudioFormatManager& formats, const juce::String& name, const std::vector<float>& left,
-                      const std::vector<float>& right, int quality)
+// Through JUCE's writer for the extension, 16-bit stereo at 44100 Hz.
+juce::File writeAs (juce::AudioFormatManager& formats, const juce::String& name, const std::vector<float>& left,
+                    const std::vector<float>& right, int quality)
 {
-    const auto file = scratchFolder().getChildFile (name);
-    file.deleteFile();
-    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
-    if (format == nullptr)
-        return {};
-    std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), 44100.0, 2, 16, {}, quality));
-    if (writer == nullptr)
-        return {};
-    stream.release();
-    const float* channels[] = { left.data(), right.data() };
-    writer->writeFromFloatArrays (channels, 2, static_cast<int> (left.size()));
-    return file;
+    auto* format = formats.findFormatForFileExtension (scratchFolder().getChildFile (name).getFileExtension());
+    return format != nullptr ? writeWith (*format, name, { left, right }, 44100.0, 16, quality) : juce::File();
 }
 } // namespace
 
@@ -150,9 +139,9 @@ TEST (FileDigest, WhatTheReadersWereNotGivenCannotChangeTheAudio)
     };
     const std::vector<Recording> recordings {
         { writeWavWithNotes ("digest.wav", left, right).file, true },
-        { writeWith (formats, "digest.aiff", left, right, 0), false },
-        { writeWith (formats, "digest.flac", left, right, 0), false },
-        { writeWith (formats, "digest.ogg", left, right, 4), true },
+        { writeAs (formats, "digest.aiff", left, right, 0), false },
+        { writeAs (formats, "digest.flac", left, right, 0), false },
+        { writeAs (formats, "digest.ogg", left, right, 4), true },
     };
     for (const auto& [file, endRead] : recordings)
     {

@@ -3,9 +3,7 @@
 // already queued, for a while, or until a condition holds. Header-only, so that the programs that
 // compile JUCE once more under a sanitizer compile it with their own flags.
 
-#include <chrono>
 #include <functional>
-#include <thread>
 #include <juce_events/juce_events.h>
 #include "WaitLimits.h"
 
@@ -40,14 +38,12 @@ inline void pump (int milliseconds)
 // up; returns done().
 inline bool pumpUntil (const std::function<bool()>& done, double seconds = stepLimit)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (stretched (seconds));
-    while (! done())
+    return waitUntil ([&]
     {
-        if (std::chrono::steady_clock::now() > end)
-            return done();
+        if (done())
+            return true;
         pumpMessages();
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-    return true;
+        return false;
+    }, seconds);
 }
 } // namespace testsupport

@@ -1,8 +1,8 @@
 #include "processor/FileDigest.h"
-#include "processor/SourceDecoding.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string_view>
 
@@ -127,6 +127,13 @@ std::optional<FileDigest> ReadRecord::digest() const
     for (const auto& [index, bits] : blocks)
         digest.blocks.push_back ({ index, bits });
     return digest;
+}
+
+bool isRegularFile (const juce::File& file)
+{
+    std::error_code error;
+    return file.getFullPathName().isNotEmpty()
+           && std::filesystem::is_regular_file (std::filesystem::path (file.getFullPathName().toStdString()), error);
 }
 
 bool mayHold (const juce::File& file, const FileDigest& digest)

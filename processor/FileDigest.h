@@ -54,6 +54,10 @@ private:
     bool unsure = false;
 };
 
+// A FIFO or a device would block a reader (and then whoever waits for it): only plain files (or
+// links to them) are opened.
+bool isRegularFile (const juce::File& file);
+
 // Whether the file may hold those bytes without reading it: a plain file of that size (a stat).
 bool mayHold (const juce::File& file, const FileDigest& digest);
 

@@ -7,16 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 
 namespace
 {
-std::filesystem::path pathOf (const juce::File& file)
-{
-    return std::filesystem::path (file.getFullPathName().toStdString());
-}
-
 // Passes a file through to its reader and keeps account of what the reader asked of it. The readers
 // fill what a file does not hold with zeros and still report success: this account is how the audio
 // is told from the padding.
@@ -120,12 +114,6 @@ void zeroNonFinite (std::vector<float>& x)
             v = 0.0f;
 }
 } // namespace
-
-bool isRegularFile (const juce::File& file)
-{
-    std::error_code error;
-    return file.getFullPathName().isNotEmpty() && std::filesystem::is_regular_file (pathOf (file), error);
-}
 
 DecodeResult decodeSourceFile (juce::AudioFormatManager& formats,
                                const juce::File& file,

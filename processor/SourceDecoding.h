@@ -24,10 +24,6 @@ constexpr double maxSourceRate = 768000.0;
 // cannot fit one frame into their read buffer and never finish.
 constexpr unsigned int maxSourceChannels = 64;
 
-// A FIFO or a device would block a reader (and then whoever waits for it): only plain files (or
-// links to them) are opened.
-bool isRegularFile (const juce::File& file);
-
 // left and right receive the same number of samples (a mono file is duplicated). cancelled is asked
 // between the read and the resampling. A record, when given, notes every byte of the file that the
 // readers were given, those of a format that turned the file down included.

@@ -239,9 +239,12 @@ TEST (RebuildPreview, DestroyedDuringARenderReturns)
         preview->signalThreadShouldExit();
         const int published = preview->melGeneration.load();
         ASSERT_TRUE (preview->waitForThreadToExit (testsupport::stretchedMilliseconds (testsupport::stepLimit))) << "the thread went on";
-        EXPECT_EQ (preview->melGeneration.load(), published); // nothing published once told to stop
-        EXPECT_EQ (program.use_count(), 2);                   // the test and the request slot: the render let go
-        caught += published == 0 ? 1 : 0;
+        EXPECT_EQ (preview->melGeneration.load(), published); // no picture published once told to stop
+        // The test, the request slot and, where the stop came after the render's level was published, that
+        // level's record: the render itself let go.
+        const bool levelPublished = preview->latestLevel() != nullptr;
+        EXPECT_EQ (program.use_count(), levelPublished ? 3 : 2);
+        caught += published == 0 && ! levelPublished ? 1 : 0;
         ASSERT_TRUE (destroyedWithin (std::move (preview), destructorBound)) << "the destructor hangs";
         EXPECT_EQ (program.use_count(), 1);
     }

@@ -29,7 +29,11 @@ wait_for() {
   shift
   seen=
   until "$@"; do
-    [ -z "$app" ] || kill -0 "$app" 2>/dev/null || fail "the program ended while waiting for $what"
+    # A program that ended just after the check may have ended as the check asks: check once more.
+    if [ -n "$app" ] && ! kill -0 "$app" 2>/dev/null; then
+      "$@" && return 0
+      fail "the program ended while waiting for $what"
+    fi
     [ "$SECONDS" -lt "$give_up" ] || fail "waited $wait_limit s for $what${seen:+; last seen: $seen}"
     sleep "$poll_pause"
   done

@@ -134,10 +134,12 @@ void TessarinProcessor::startAudition()
     auditionNote = note.load();
     playing.note = auditionNote;
     playing.releaseAt = matchGate.load();
-    voiceBank.noteOn (auditionNote, RebuildPreview::auditionVelocity);
+    voiceBank.noteOnApart (auditionNote, RebuildPreview::auditionVelocity);
     const int64_t length = blockProgram != nullptr ? static_cast<int64_t> (blockProgram->length) : playing.releaseAt;
     auditionCountdown = RebuildPreview::atRate (length, sampleRate.load());
 
+    // A ceiling set by a louder moment of an earlier audition does not hold for this one.
+    raiseCeiling = std::numeric_limits<float>::infinity();
     levelMatch = true;
     updateLevelTargets();
     synthGain.set (1.0f);
@@ -161,7 +163,7 @@ void TessarinProcessor::capturePlayingSound()
 // Both sides at the pair of gains the preview's level asks for, but the rebuild is raised above its own
 // level only while it plays the sound that level was measured on, controllers at rest, and no higher
 // than the ceiling the sound heard has set. Outside an audition the rebuild plays at its own level;
-// leaving one ramps there.
+// leaving one ramps there. The rebuild's gain reaches the audition note's own lane, never a key.
 void TessarinProcessor::updateLevelTargets()
 {
     const float sourceRms = currentOriginal != nullptr ? currentOriginal->rms : 0.0f;
@@ -184,9 +186,9 @@ void TessarinProcessor::updateLevelTargets()
     synthLevel.setTarget (synth);
 }
 
-// A raise never carries the rebuild past full scale, whatever is heard: it was measured on one sound,
-// and a louder one may play before its own level lands. Where it would, the raise drops at once to
-// what these samples allow, and stays there until the preview measures anew.
+// A raise never carries the audition's lane past full scale: it was measured on one sound, and a louder
+// one may play before its own level lands. Where it would, the raise drops at once to what these samples
+// allow, and stays there until the preview measures anew or the next audition starts.
 void TessarinProcessor::holdRaiseBelowFullScale (const float* left, const float* right, int count)
 {
     constexpr float belowFullScale = 1.0f - 1.0f / static_cast<float> (1 << 20); // room for the mix's rounding
@@ -296,8 +298,9 @@ void TessarinProcessor::handleMidiEvent (const juce::uint8* data, int numBytes)
         cancelPendingSounds();
         releaseAuditionNote();
         mask.fetch_or (static_cast<uint16_t> (channelBit));
-        // A rebuild still heard returns to its own level over the level ramp (updateLevelTargets); once
-        // nothing of it is heard, the key's note starts at its own level.
+        // The key's note plays apart from the audition, at its own level from its first sample. What
+        // the audition leaves returns to its own level over the level ramp (updateLevelTargets); a
+        // stopped audition faded out is at its own level at once, should the key bring it back.
         if (juce::exactlyEqual (synthGain.current, 0.0f))
             synthLevel.set (1.0f);
         synthGain.setTarget (1.0f);
@@ -358,11 +361,24 @@ void TessarinProcessor::handleControlChange (int controller, int value)
     }
 }
 
+void TessarinProcessor::processEffects (qmx::EffectsChain& chain, float* left, float* right, int count)
+{
+    const int piece = chain.getMaxBlock();
+    for (int done = 0; done < count; done += piece)
+    {
+        float* channels[] = { left + done, right + done };
+        juce::AudioBuffer<float> part (channels, 2, std::min (piece, count - done));
+        chain.process (part);
+    }
+}
+
 void TessarinProcessor::renderSegment (int start, int count)
 {
     auto& buffer = *blockBuffer;
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
+    float* laneLeft = auditionLane.getWritePointer (0);
+    float* laneRight = auditionLane.getWritePointer (1);
 
     while (count > 0)
     {
@@ -375,20 +391,21 @@ void TessarinProcessor::renderSegment (int start, int count)
         int k = auditionCountdown > 0 && auditionCountdown < count ? auditionCountdown : count;
         if (startDelay > 0)
             k = std::min (k, startDelay);
-        voiceBank.render (left + start, right + start, k);
+        k = std::min (k, auditionLane.getNumSamples());
 
+        // The audition's lane is heard while its note sounds and its effects ring on.
+        if (voiceBank.anyApart())
+            auditionRingsFor = effectsTail;
+        const bool laneHeard = auditionRingsFor > 0;
+        voiceBank.render (left + start, right + start, k, laneLeft, laneRight);
         if (! blockSpectral)
         {
-            const int piece = effects.getMaxBlock();
-            for (int done = 0; done < k; done += piece)
-            {
-                float* channels[] = { left + start + done, right + start + done };
-                juce::AudioBuffer<float> part (channels, 2, std::min (piece, k - done));
-                effects.process (part);
-            }
+            processEffects (effects, left + start, right + start, k);
+            if (laneHeard)
+                processEffects (auditionEffects, laneLeft, laneRight, k);
         }
-        if (synthLevel.current > 1.0f || synthLevel.target > 1.0f)
-            holdRaiseBelowFullScale (left + start, right + start, k);
+        if (laneHeard && (synthLevel.current > 1.0f || synthLevel.target > 1.0f))
+            holdRaiseBelowFullScale (laneLeft, laneRight, k);
 
         const OriginalData* source = currentOriginal;
         const int sourceLength = source != nullptr ? static_cast<int> (source->samples.size()) : 0;
@@ -411,15 +428,25 @@ void TessarinProcessor::renderSegment (int start, int count)
             if (juce::exactlyEqual (h, 0.0f) && juce::exactlyEqual (sourceMix.target, 0.0f))
                 blockPosition = -1; // the source stops once faded out
 
-            const float synthScale = (1.0f - h) * e;
-            left[i] = g * left[i] * synthScale + f * src * h;
-            right[i] = g * right[i] * synthScale + f * src * h;
+            const float synthShare = 1.0f - h;
+            left[i] = g * left[i] * synthShare;
+            right[i] = g * right[i] * synthShare;
+            if (laneHeard)
+            {
+                const float laneScale = synthShare * e;
+                left[i] += g * laneLeft[i - start] * laneScale;
+                right[i] += g * laneRight[i - start] * laneScale;
+            }
+            left[i] += f * src * h;
+            right[i] += f * src * h;
         }
 
         if (auditionCountdown > 0)
             auditionCountdown -= k;
         if (startDelay > 0)
             startDelay -= k;
+        if (auditionRingsFor > 0 && ! voiceBank.anyApart())
+            auditionRingsFor = std::max (0, auditionRingsFor - k);
         start += k;
         count -= k;
     }
@@ -431,7 +458,9 @@ void TessarinProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, 
     {
         voiceBank.reset();
         effects.reset();
+        auditionEffects.reset();
     }
+    auditionRingsFor = 0;
     synthGain.set (1.0f);
     synthLevel.set (1.0f);
     bypassed = true;

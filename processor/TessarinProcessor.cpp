@@ -93,6 +93,7 @@ void TessarinProcessor::prepareToPlay (double newSampleRate, int maximumExpected
     // on what was played before it.
     readEffectSettings();
     effects.prepare (newSampleRate, maximumExpectedSamplesPerBlock);
+    auditionEffects.prepare (newSampleRate, maximumExpectedSamplesPerBlock);
     capturePatchSnapshot();
     voiceBank.setPatch (audioPatch);
     rebuildOriginalData(); // the source plays at the new rate
@@ -120,6 +121,8 @@ void TessarinProcessor::resetAudioState()
 {
     voiceBank.reset();
     effects.reset();
+    auditionEffects.reset();
+    auditionRingsFor = 0;
     auditionNote = auditionCountdown = -1;
     clearNoteChannelMasks();
 }
@@ -127,6 +130,8 @@ void TessarinProcessor::resetAudioState()
 void TessarinProcessor::readEffectSettings()
 {
     effects.settings = effectSettings();
+    auditionEffects.settings = effects.settings;
+    effectsTail = static_cast<int32_t> (std::ceil (qmx::effectsTailSeconds (effects.settings) * sampleRate.load()));
 }
 
 qmx::EffectsSettings TessarinProcessor::effectSettings() const
@@ -196,19 +201,7 @@ double TessarinProcessor::getTailLengthSeconds() const
         return 3.0;
 
     const float releaseSeconds = qmx::continuousParams[qmx::cp::amp_r].toValue (release->load());
-    double tail = std::max (releaseSeconds, 0.05f) + 0.1;
-
-    const float delayMix = fxParams[3]->load();
-    if (delayMix > 0.0f)
-    {
-        // Echoes until the repeats have fallen by 100 dB.
-        const double feedback = juce::jlimit (0.001, qmx::maxDelayFeedback, static_cast<double> (fxParams[5]->load()));
-        const double repeats = std::ceil (std::log (1.0e-5) / std::log (feedback));
-        tail += (repeats + 1.0) * qmx::delaySeconds (juce::jlimit (0.0f, 1.0f, fxParams[4]->load()));
-    }
-    if (fxParams[6]->load() > 0.0f)
-        tail += 25.0;
-    return tail;
+    return std::max (releaseSeconds, 0.05f) + qmx::effectsTailSeconds (effectSettings());
 }
 
 bool TessarinProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -165,6 +165,9 @@ private:
     std::atomic<int32_t> previewRequest { previewNone };
 
     qmx::EffectsChain effects;
+    // The audition note plays apart from the keys, through effects of its own, so that its level
+    // (synthLevel) reaches nothing a key adds, and what it leaves rings on while a key plays.
+    qmx::EffectsChain auditionEffects;
 
     std::atomic<bool> muted { false };
     std::atomic<float> pitchBend { 0.0f };
@@ -197,6 +200,7 @@ private:
     void applyOutputGain (juce::AudioBuffer<float>& buffer);
     void handleControlChange (int controller, int value);
     void renderSegment (int start, int count);
+    void processEffects (qmx::EffectsChain& chain, float* left, float* right, int count);
     void pushControllerState();
     void capturePatchSnapshot();
     void readEffectSettings();
@@ -216,6 +220,11 @@ private:
     const OriginalData* currentOriginal = nullptr;
     int32_t auditionNote = -1;
     int32_t auditionCountdown = -1; // samples until the audition note is released, -1 held
+    // The audition note's own samples of the segment being rendered, in pieces of at most its length,
+    // and how long its effects go on sounding once it has ended (effectsTail: as the settings stand).
+    juce::AudioBuffer<float> auditionLane { 2, 1024 };
+    int32_t auditionRingsFor = 0;
+    int32_t effectsTail = 0;
     // An audition command fades out what plays, then starts its sound whole: these samples first.
     int32_t startDelay = 0;
     bool sourceStartPending = false; // the source starts once startDelay has run out
@@ -223,8 +232,8 @@ private:
     bool levelMatch = false;
     const MeasuredLevel* measuredLevel = nullptr; // the preview's newest, acquired once a block
     PreviewedSound playing; // the audition note as the block plays it: note and gate from its start
-    // How far the rebuild may be raised until the preview measures anew: lowered where the sound heard
-    // would otherwise pass full scale.
+    // How far the rebuild may be raised until the preview measures anew or the next audition starts:
+    // lowered where the sound heard would otherwise pass full scale.
     float raiseCeiling = std::numeric_limits<float>::infinity();
     qmx::Patch audioPatch;
     float lastGain = 1.0f;

@@ -59,6 +59,25 @@ constexpr double delaySeconds (float delayTime)
 
 constexpr double maxDelayFeedback = 0.92;
 
+// How long the chain goes on sounding once its input has fallen silent: a short margin, the echoes
+// until they have fallen by 100 dB, and the reverb's tail.
+inline double effectsTailSeconds (const EffectsSettings& s)
+{
+    constexpr double margin = 0.1;
+    constexpr double reverbTail = 25.0;
+    constexpr double echoesFallBy = 1.0e-5; // -100 dB
+    double tail = margin;
+    if (s.delayMix > 0.0f)
+    {
+        const double feedback = std::clamp (static_cast<double> (s.delayFeedback), 0.001, maxDelayFeedback);
+        const double repeats = std::ceil (std::log (echoesFallBy) / std::log (feedback));
+        tail += (repeats + 1.0) * delaySeconds (std::clamp (s.delayTime, 0.0f, 1.0f));
+    }
+    if (s.reverbMix > 0.0f)
+        tail += reverbTail;
+    return tail;
+}
+
 // s with every non-finite setting replaced by its parameter's default, so that no stored or computed
 // value can reach the delay lines or the mixes as NaN or infinity.
 inline EffectsSettings finiteEffects (const EffectsSettings& s)

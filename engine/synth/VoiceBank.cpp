@@ -44,6 +44,8 @@ void VoiceBank::reset()
     }
     stackSize = 0;
     keyHeld.fill (false);
+    apart.fill (false);
+    monoVoice = 0;
     meterLevel = 0.0f;
 }
 
@@ -83,24 +85,39 @@ void VoiceBank::removeFromStack (int n)
 
 int VoiceBank::findVoice (int n) const
 {
-    for (int i = 0; i < numVoices; ++i)
-        if (voices[static_cast<size_t> (i)].active && voices[static_cast<size_t> (i)].note == n)
-            return i;
-    for (int i = 0; i < numVoices; ++i)
-        if (! voices[static_cast<size_t> (i)].active)
-            return i;
-    int oldestReleased = -1;
-    for (int i = 0; i < numVoices; ++i)
-        if (voices[static_cast<size_t> (i)].released
-            && (oldestReleased < 0 || stamps[static_cast<size_t> (i)] < stamps[static_cast<size_t> (oldestReleased)]))
-            oldestReleased = i;
-    if (oldestReleased >= 0)
+    // A voice set apart is taken only when every voice is.
+    const bool allApart = std::all_of (apart.begin(), apart.end(), [] (bool a) { return a; });
+    auto takeable = [this, allApart] (size_t i) { return allApart || ! apart[i]; };
+    auto earliest = [this, &takeable] (auto&& which)
+    {
+        int found = -1;
+        for (size_t i = 0; i < voices.size(); ++i)
+            if (takeable (i) && which (voices[i]) && (found < 0 || stamps[i] < stamps[static_cast<size_t> (found)]))
+                found = static_cast<int> (i);
+        return found;
+    };
+
+    for (size_t i = 0; i < voices.size(); ++i)
+        if (takeable (i) && voices[i].active && voices[i].note == n)
+            return static_cast<int> (i);
+    for (size_t i = 0; i < voices.size(); ++i)
+        if (takeable (i) && ! voices[i].active)
+            return static_cast<int> (i);
+    if (const int oldestReleased = earliest ([] (const SynthVoice& v) { return v.released; }); oldestReleased >= 0)
         return oldestReleased;
-    int oldest = 0;
-    for (int i = 1; i < numVoices; ++i)
-        if (stamps[static_cast<size_t> (i)] < stamps[static_cast<size_t> (oldest)])
-            oldest = i;
-    return oldest;
+    return earliest ([] (const SynthVoice&) { return true; });
+}
+
+void VoiceBank::startVoice (size_t index, int n, float velocity, bool glide)
+{
+    SynthVoice& v = voices[index];
+    setVelocity (v, velocity);
+    if (glide)
+        v.glideTo (patch, n);
+    else
+        v.noteOn (patch, n);
+    stamps[index] = ++stampCounter;
+    keyHeld[index] = true;
 }
 
 void VoiceBank::noteOn (int n, float velocity)
@@ -110,26 +127,33 @@ void VoiceBank::noteOn (int n, float velocity)
     pendingOff[static_cast<size_t> (n)] = false;
 
     size_t index = 0;
+    bool glide = false;
     if (playMode == polyMode)
     {
         index = static_cast<size_t> (findVoice (n));
-        setVelocity (voices[index], velocity);
-        voices[index].noteOn (patch, n);
     }
     else
     {
         const size_t wasHeld = stackSize;
         removeFromStack (n);
         noteStack[stackSize++] = n; // each note once, so at most 128 entries
-        SynthVoice& v = voices[0];
-        setVelocity (v, velocity);
-        if (playMode == legatoMode && wasHeld != 0 && v.active)
-            v.glideTo (patch, n);
-        else
-            v.noteOn (patch, n);
+        if (apart[static_cast<size_t> (monoVoice)])
+            monoVoice = findVoice (n);
+        index = static_cast<size_t> (monoVoice);
+        glide = playMode == legatoMode && wasHeld != 0 && voices[index].active;
     }
-    stamps[index] = ++stampCounter;
-    keyHeld[index] = true;
+    apart[index] = false;
+    startVoice (index, n, velocity, glide);
+}
+
+void VoiceBank::noteOnApart (int n, float velocity)
+{
+    if (! validNote (n))
+        return;
+    pendingOff[static_cast<size_t> (n)] = false;
+    const auto index = static_cast<size_t> (findVoice (-1)); // a quiet voice first: no key's note is -1
+    apart[index] = true;
+    startVoice (index, n, velocity);
 }
 
 void VoiceBank::noteOff (int n)
@@ -141,25 +165,29 @@ void VoiceBank::noteOff (int n)
         pendingOff[static_cast<size_t> (n)] = true;
         return;
     }
-    if (playMode != polyMode)
-    {
-        removeFromStack (n);
-        if (stackSize > 0)
-            voices[0].glideTo (patch, noteStack[stackSize - 1]);
-        else
-        {
-            voices[0].noteOff();
-            keyHeld[0] = false;
-        }
-        return;
-    }
+    // Poly releases every voice holding the note; Mono and Legato only one set apart, their own voice
+    // follows the note stack.
     for (size_t i = 0; i < voices.size(); ++i)
     {
-        if (voices[i].active && keyHeld[i] && voices[i].note == n)
+        if ((playMode == polyMode || apart[i]) && voices[i].active && keyHeld[i] && voices[i].note == n)
         {
             voices[i].noteOff();
             keyHeld[i] = false;
         }
+    }
+    if (playMode == polyMode)
+        return;
+
+    const auto index = static_cast<size_t> (monoVoice);
+    removeFromStack (n);
+    if (apart[index])
+        return; // the keys' voice had ended and now plays a note set apart
+    if (stackSize > 0)
+        voices[index].glideTo (patch, noteStack[stackSize - 1]);
+    else
+    {
+        voices[index].noteOff();
+        keyHeld[index] = false;
     }
 }
 
@@ -249,30 +277,50 @@ void VoiceBank::clearPolyAftertouch()
         v.polyAftertouch = -1.0f;
 }
 
-float VoiceBank::render (float* left, float* right, int count)
+float VoiceBank::render (float* left, float* right, int count, float* apartLeft, float* apartRight)
 {
     count = std::max (count, 0);
+    const bool split = apartLeft != nullptr && apartRight != nullptr;
     std::fill (left, left + count, 0.0f);
     std::fill (right, right + count, 0.0f);
+    if (split)
+    {
+        std::fill (apartLeft, apartLeft + count, 0.0f);
+        std::fill (apartRight, apartRight + count, 0.0f);
+    }
     for (int done = 0; done < count;)
     {
         const int piece = std::min (count - done, idleGrid - gridPosition);
-        for (auto& v : voices)
-            v.renderAdd (left + done, right + done, piece);
+        for (size_t i = 0; i < voices.size(); ++i)
+        {
+            const bool own = split && apart[i];
+            voices[i].renderAdd ((own ? apartLeft : left) + done, (own ? apartRight : right) + done, piece);
+        }
         done += piece;
         gridPosition += piece;
         if (gridPosition == idleGrid)
         {
             gridPosition = 0;
-            for (auto& v : voices)
-                v.endIfFinished();
+            for (size_t i = 0; i < voices.size(); ++i)
+            {
+                voices[i].endIfFinished();
+                apart[i] = apart[i] && voices[i].active;
+            }
         }
     }
     float peak = 0.0f;
     for (int i = 0; i < count; ++i)
         peak = std::max ({ peak, std::fabs (left[i]), std::fabs (right[i]) });
+    if (split)
+        for (int i = 0; i < count; ++i)
+            peak = std::max ({ peak, std::fabs (apartLeft[i]), std::fabs (apartRight[i]) });
     meterLevel = std::max (meterLevel * meterFall, peak);
     return meterLevel;
+}
+
+bool VoiceBank::anyApart() const
+{
+    return std::any_of (apart.begin(), apart.end(), [] (bool a) { return a; });
 }
 
 int VoiceBank::activeVoiceCount() const

@@ -25,6 +25,8 @@ struct VoiceBank
     const SpectralProgram* program = nullptr; // attached to every voice; not owned
     std::array<uint64_t, numVoices> stamps {}; // start order of each voice's current note
     std::array<bool, numVoices> keyHeld {};    // the voice's note is still held by a key
+    // The voice plays a note set apart from the keys (noteOnApart) until that note has ended.
+    std::array<bool, numVoices> apart {};
     std::array<int32_t, numNotes> noteStack {}; // held notes in Mono and Legato, oldest first
     size_t stackSize = 0;
     std::array<bool, numNotes> pendingOff {}; // note-offs deferred by the sustain pedal
@@ -33,6 +35,7 @@ struct VoiceBank
     ModTable modTable {};
     ControllerState controllers {};
     int32_t playMode = 0; // 0 Poly, 1 Mono, 2 Legato
+    int32_t monoVoice = 0; // the voice Mono and Legato play on
     float glideSeconds = 0.0f;
     Patch patch;
     uint64_t stampCounter = 0;
@@ -53,6 +56,10 @@ struct VoiceBank
     void reset();
     void setProgram (const SpectralProgram* newProgram);
     void noteOn (int n, float velocity);
+    // Starts n on a voice of its own, outside the play mode and its note stack: it sounds through the
+    // apart outputs of render, and no key retriggers or steals it while another voice can be had, so a
+    // gain on it reaches nothing a key adds. noteOff releases it as any held note.
+    void noteOnApart (int n, float velocity);
     void noteOff (int n);
     void allNotesOff();
     void setSustain (bool on);
@@ -63,8 +70,11 @@ struct VoiceBank
     void setPitchBend (float semitones);
     void setPolyAftertouch (int n, float value);
     void clearPolyAftertouch();
-    float render (float* left, float* right, int count);
+    // Overwrites count samples with the voices' sum; the voices set apart go to their own pair of
+    // outputs where one is given, and are summed with the others where not.
+    float render (float* left, float* right, int count, float* apartLeft = nullptr, float* apartRight = nullptr);
     int activeVoiceCount() const;
+    bool anyApart() const;
     int findVoice (int n) const;
 
 private:
@@ -72,6 +82,7 @@ private:
     void setVelocity (SynthVoice& v, float velocity);
     void removeFromStack (int n);
     void releaseEverything();
+    void startVoice (size_t index, int n, float velocity, bool glide = false);
 };
 
 } // namespace qmx

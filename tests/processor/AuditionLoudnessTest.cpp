@@ -344,3 +344,58 @@ TEST (AuditionLoudness, ALiveControllerARouteReadsKeepsTheRebuildAtItsOwnLevel)
         EXPECT_LE (testsupport::peakOf (levelled.left, levelled.right), 1.0f);
     }
 }
+
+// A louder moment caps the raise only for the audition it happens in: a wheel moved up through a route and
+// back, or a chord played after an audition has played out, leaves the next audition of the unchanged
+// sound raised as the first one was, and still within full scale.
+TEST (AuditionLoudness, EveryAuditionOfAnUnchangedSoundIsRaisedAsTheFirst)
+{
+    // Notes heard some 20 dB louder than they play, with the wheel routed to their level: one held, one
+    // decaying (whose chord, raised as it, would pass full scale many times over).
+    const ShortSound quietHeldNote { "", steadyTone (0.3), 64, { { "amp_a", 0.0f }, { "amp_s", 1.0f }, { "oscA_level", 0.006f } } };
+    const ShortSound quietPluck { "", steadyTone (0.3), 64,
+                                  { { "amp_a", 0.0f }, { "amp_d", 0.7f }, { "amp_s", 0.0f }, { "oscA_level", 0.06f } } };
+    struct Case
+    {
+        const char* what;
+        const ShortSound& sound;
+        std::function<void (TessarinProcessor&)> between; // after the first audition
+    };
+    const Case cases[] = {
+        { "a routed wheel moved up mid-audition and back", quietHeldNote,
+          [] (TessarinProcessor& p)
+          {
+              auditionRebuild (p, [&p] (int block)
+                               {
+                                   if (block == 20 || block == 60)
+                                       probe (p).modWheel = block == 20 ? 1.0f : 0.0f;
+                               });
+          } },
+        { "a chord after an audition that played out", quietPluck,
+          [] (TessarinProcessor& p)
+          {
+              constexpr int chord[] = { 48, 52, 55, 60, 64, 67 };
+              for (const int n : chord)
+                  p.getKeyboardState().noteOn (1, n, 1.0f);
+              play (p, sourceLength / 4);
+              for (const int n : chord)
+                  p.getKeyboardState().noteOff (1, n, 0.0f);
+              play (p, sourceLength);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = auditionOf (c.sound, 44100.0);
+        p->setModSlot (0, { static_cast<int32_t> (qmx::ModSource::modWheel), qmx::cp::oscA_level, 0.3f, false });
+        p->requestRebuildPreview();
+        ASSERT_TRUE (previewSettled (*p));
+        ASSERT_GT (raiseOnLastLevel (*p), 8.0f);
+
+        const auto first = auditionRebuild (*p);
+        c.between (*p);
+        const auto again = auditionRebuild (*p);
+        EXPECT_LE (testsupport::peakOf (again.left, again.right), 1.0f);
+        EXPECT_NEAR (20.0 * std::log10 (again.rms (0, again.left.size()) / first.rms (0, first.left.size())), 0.0, 0.5);
+    }
+}

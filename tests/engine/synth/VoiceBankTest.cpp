@@ -7,6 +7,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 using namespace qmx;
@@ -123,6 +124,43 @@ TEST_F (VoiceBankBehaviour, LegatoGlidesWithoutRetrigger)
     EXPECT_EQ (bank->voices[0].note, 67);
     bank->noteOff (67);
     EXPECT_TRUE (bank->voices[0].released);
+}
+
+// A note set apart sounds through its own outputs, and keys neither retrigger nor steal its voice in any
+// play mode, even on its own note with every other voice taken; once it has ended the voice is the
+// keys' again.
+TEST_F (VoiceBankBehaviour, ANoteSetApartKeepsItsVoiceFromTheKeys)
+{
+    std::vector<float> apartLeft (256), apartRight (256);
+    auto renderSplit = [&] { bank->render (left.data(), right.data(), 256, apartLeft.data(), apartRight.data()); };
+    auto energy = [] (const std::vector<float>& x) { return std::inner_product (x.begin(), x.end(), x.begin(), 0.0f); };
+
+    for (const int mode : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (mode);
+        bank->reset();
+        bank->setPlayMode (mode);
+        bank->noteOnApart (60, 1.0f);
+        const int apartVoice = voiceOf (60);
+        ASSERT_GE (apartVoice, 0);
+        const auto stamp = bank->stamps[static_cast<size_t> (apartVoice)];
+        renderSplit();
+        EXPECT_GT (energy (apartLeft), 0.0f);
+        EXPECT_EQ (energy (left), 0.0f);
+
+        for (const int n : { 60, 62, 64, 65, 67, 69, 71, 72, 74 })
+            bank->noteOn (n, 1.0f);
+        EXPECT_EQ (bank->stamps[static_cast<size_t> (apartVoice)], stamp);
+        EXPECT_TRUE (bank->apart[static_cast<size_t> (apartVoice)]);
+        renderSplit();
+        EXPECT_GT (energy (left), 0.0f);
+
+        bank->noteOff (60); // releases the note set apart, in every mode
+        EXPECT_TRUE (bank->voices[static_cast<size_t> (apartVoice)].released);
+        for (int b = 0; b < 40 && bank->anyApart(); ++b)
+            renderSplit();
+        EXPECT_FALSE (bank->anyApart());
+    }
 }
 
 TEST_F (VoiceBankBehaviour, SustainPedalDefersNoteOffs)

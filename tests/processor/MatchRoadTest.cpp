@@ -31,6 +31,45 @@ uint64_t generation (TessarinProcessor& p)
     std::lock_guard<std::recursive_mutex> lock (probe (p).analysisEngine.dispatch->mutex);
     return probe (p).analysisEngine.dispatch->generation;
 }
+
+// Plays on until no voice sounds and a quarter of a second has stayed below -80 dB (at most a minute).
+void playOut (TessarinProcessor& p)
+{
+    const auto rate = static_cast<int> (probe (p).sampleRate.load());
+    int quiet = 0;
+    for (int done = 0; done < 60 * rate && quiet < rate / 4; done += blockSize)
+    {
+        const auto part = play (p, blockSize);
+        quiet = testsupport::peakOf (part.left, part.right) < 1.0e-4f && p.getActiveVoiceCount() == 0 ? quiet + blockSize : 0;
+    }
+}
+
+// The peak of the first 20 ms of a key on the note; the key is then released and its sound played out.
+float keyOnset (TessarinProcessor& p, int note)
+{
+    p.getKeyboardState().noteOn (1, note, 0.8f);
+    const auto onset = play (p, static_cast<int> (probe (p).sampleRate.load() * 0.02));
+    p.getKeyboardState().noteOff (1, note, 0.0f);
+    playOut (p);
+    return testsupport::peakOf (onset.left, onset.right);
+}
+
+// The rebuild auditioned over the sample's length (stopped there when the sample sustains), played out;
+// its RMS over that length.
+double auditionPlayedOut (TessarinProcessor& p)
+{
+    p.playRebuild();
+    const auto heard = play (p, static_cast<int> (probe (p).originalExchange.latestCopy()->samples.size()));
+    if (probe (p).matchGate.load() < 0)
+        p.stopPreview();
+    playOut (p);
+    return heard.rms (0, heard.left.size());
+}
+
+double decibels (double ratio)
+{
+    return 20.0 * std::log10 (ratio);
+}
 } // namespace
 
 // The whole road as the interface drives it: a sample dropped on the instrument is matched, the result
@@ -132,9 +171,9 @@ TEST (MatchRoad, DroppedSampleLandsAndAuditionsAtMatchedLoudness)
 
 // Recorded notes matched and auditioned as a user hears them, at two device rates and in every order the
 // keys may be pressed in: first as the match left them (the spectral rebuild where it chose one), then as
-// the synth patch with the routes and the effects of the dressing. Among them a short pizzicato whose
-// dressing brings a delay and a room, and short sounds whose energy lies in their first milliseconds: a
-// pluck, a struck bar, a knock and a low plucked note.
+// the synth patch with the routes and the effects of the dressing, then followed by keys. Among them a
+// short pizzicato whose dressing brings a delay and a room, and short sounds whose energy lies in their
+// first milliseconds: a pluck, a struck bar, a knock and a low plucked note.
 class MatchRoadNotes : public testing::TestWithParam<const char*>
 {
 };
@@ -178,6 +217,21 @@ TEST_P (MatchRoadNotes, SampleAndRebuildAuditionAtOneLoudness)
             }
         }
     }
+
+    // What an audition leaves for the next sound, however far it raised the rebuild: the first key after
+    // it plays as the same key does later, and a chord then leaves the next audition as loud as the last.
+    const int note = p.getMidiNote();
+    auditionPlayedOut (p);
+    const float keyAfterAudition = keyOnset (p, note);
+    EXPECT_LT (std::abs (decibels (keyAfterAudition / keyOnset (p, note))), 1.0);
+    const double before = auditionPlayedOut (p);
+    for (const int offset : { -12, -8, -5, 0, 4, 7 })
+        p.getKeyboardState().noteOn (1, note + offset, 1.0f);
+    play (p, blockSize * 8);
+    for (const int offset : { -12, -8, -5, 0, 4, 7 })
+        p.getKeyboardState().noteOff (1, note + offset, 0.0f);
+    playOut (p);
+    EXPECT_LT (std::abs (decibels (auditionPlayedOut (p) / before)), 0.5);
 }
 
 INSTANTIATE_TEST_SUITE_P (RecordedNotes, MatchRoadNotes,

@@ -388,16 +388,24 @@ void TessarinProcessor::renderSegment (int start, int count)
         if (auditionCountdown == 0 && auditionNote >= 0)
             releaseAuditionNote();
 
-        int k = auditionCountdown > 0 && auditionCountdown < count ? auditionCountdown : count;
-        if (startDelay > 0)
-            k = std::min (k, startDelay);
-        k = std::min (k, auditionLane.getNumSamples());
-
-        // The audition's lane is heard while its note sounds and its effects ring on.
+        // The audition's lane is heard while its note sounds and its effects ring on; only then is it
+        // rendered apart (no voice is set apart otherwise).
         if (voiceBank.anyApart())
             auditionRingsFor = effectsTail;
         const bool laneHeard = auditionRingsFor > 0;
-        voiceBank.render (left + start, right + start, k, laneLeft, laneRight);
+
+        int k = auditionCountdown > 0 && auditionCountdown < count ? auditionCountdown : count;
+        if (startDelay > 0)
+            k = std::min (k, startDelay);
+        if (laneHeard)
+        {
+            k = std::min (k, auditionLane.getNumSamples());
+            voiceBank.render (left + start, right + start, k, laneLeft, laneRight);
+        }
+        else
+        {
+            voiceBank.render (left + start, right + start, k);
+        }
         if (! blockSpectral)
         {
             processEffects (effects, left + start, right + start, k);

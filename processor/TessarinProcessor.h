@@ -220,8 +220,9 @@ private:
     const OriginalData* currentOriginal = nullptr;
     int32_t auditionNote = -1;
     int32_t auditionCountdown = -1; // samples until the audition note is released, -1 held
-    // The audition note's own samples of the segment being rendered, in pieces of at most its length,
-    // and how long its effects go on sounding once it has ended (effectsTail: as the settings stand).
+    // The audition note's own samples of the segment being rendered (segments are cut to its length
+    // while the lane is heard), and how long its effects go on sounding once it has ended (effectsTail:
+    // as the settings stand).
     juce::AudioBuffer<float> auditionLane { 2, 1024 };
     int32_t auditionRingsFor = 0;
     int32_t effectsTail = 0;

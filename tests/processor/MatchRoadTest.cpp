@@ -225,10 +225,11 @@ TEST_P (MatchRoadNotes, SampleAndRebuildAuditionAtOneLoudness)
     const float keyAfterAudition = keyOnset (p, note);
     EXPECT_LT (std::abs (decibels (keyAfterAudition / keyOnset (p, note))), 1.0);
     const double before = auditionPlayedOut (p);
-    for (const int offset : { -12, -8, -5, 0, 4, 7 })
+    constexpr int chord[] = { -12, -8, -5, 0, 4, 7 };
+    for (const int offset : chord)
         p.getKeyboardState().noteOn (1, note + offset, 1.0f);
     play (p, blockSize * 8);
-    for (const int offset : { -12, -8, -5, 0, 4, 7 })
+    for (const int offset : chord)
         p.getKeyboardState().noteOff (1, note + offset, 0.0f);
     playOut (p);
     EXPECT_LT (std::abs (decibels (auditionPlayedOut (p) / before)), 0.5);

@@ -5,6 +5,7 @@
 
 #include "engine/patch/InstrumentParams.h"
 #include "processor/AuditionGains.h"
+#include "processor/RaiseRoom.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,14 +102,21 @@ void TessarinProcessor::applyPreviewRequest()
     releaseAuditionNote();
     synthGain.setTarget (0.0f);
     sourceMix.setTarget (0.0f);
-    startDelay = std::max (synthGain.remaining, sourceMix.remaining);
+    if (lane.open)
+        lane.gain.setTarget (0.0f);
+    startDelay = std::max ({ synthGain.remaining, sourceMix.remaining, lane.open ? lane.gain.remaining : 0 });
+    commandFading = true;
     sourceStartPending = request == previewPlaySource && currentOriginal != nullptr && ! currentOriginal->samples.empty();
     auditionPending = request == previewAuditionRebuild;
 }
 
-// Called where the render stands once the fade-out of an audition command has run out.
-void TessarinProcessor::startPendingSounds()
+// Called where the render stands once the fade-out of an audition command has run out. Nothing it faded
+// is heard again, neither the keys' voices and effects nor the audition's lane; then the sound asked
+// for starts, on a quiet bank and quiet effects, as the preview renders it.
+void TessarinProcessor::completeCommand()
 {
+    commandFading = false;
+    resetAudioState();
     if (sourceStartPending)
         startSource();
     if (auditionPending.load (std::memory_order_relaxed) && auditionPending.exchange (false))
@@ -126,15 +134,14 @@ void TessarinProcessor::startSource()
     synthLevel.set (synthLevel.target);
 }
 
-// The audition note starts on a quiet bank and quiet effects, as the preview renders it; the synth
-// path is faded out by now, so nothing is cut that could be heard.
+// The audition note starts in a lane of its own, once the command's fade has silenced what played.
 void TessarinProcessor::startAudition()
 {
-    resetAudioState();
     auditionNote = note.load();
     playing.note = auditionNote;
     playing.releaseAt = matchGate.load();
     voiceBank.noteOnApart (auditionNote, RebuildPreview::auditionVelocity);
+    lane.start (effectsTail);
     const int64_t length = blockProgram != nullptr ? static_cast<int64_t> (blockProgram->length) : playing.releaseAt;
     auditionCountdown = RebuildPreview::atRate (length, sampleRate.load());
 
@@ -162,8 +169,8 @@ void TessarinProcessor::capturePlayingSound()
 
 // Both sides at the pair of gains the preview's level asks for, but the rebuild is raised above its own
 // level only while it plays the sound that level was measured on, controllers at rest, and no higher
-// than the ceiling the sound heard has set. Outside an audition the rebuild plays at its own level;
-// leaving one ramps there. The rebuild's gain reaches the audition note's own lane, never a key.
+// than the ceiling the sound heard has set. The rebuild's gain reaches the audition's own lane, never a
+// key, and holds for as long as the lane sounds: a key leaves what the audition leaves as it was heard.
 void TessarinProcessor::updateLevelTargets()
 {
     const float sourceRms = currentOriginal != nullptr ? currentOriginal->rms : 0.0f;
@@ -186,26 +193,29 @@ void TessarinProcessor::updateLevelTargets()
     synthLevel.setTarget (synth);
 }
 
-// A raise never carries the audition's lane past full scale: it was measured on one sound, and a louder
-// one may play before its own level lands. Where it would, the raise drops at once to what these samples
-// allow, and stays there until the preview measures anew or the next audition starts.
-void TessarinProcessor::holdRaiseBelowFullScale (const float* left, const float* right, int count)
+// A raise never carries what is heard past full scale: it was measured on one sound, and a louder one, or
+// keys beside it, may play before its own level lands. Where it would, the raise gives way at once to
+// what these samples allow, never below the lane's own level, and stays there until the preview
+// measures anew or the next audition starts. The keys are never lowered.
+void TessarinProcessor::holdRaiseBelowFullScale (const float* keysLeft, const float* keysRight, int count)
 {
-    constexpr float belowFullScale = 1.0f - 1.0f / static_cast<float> (1 << 20); // room for the mix's rounding
-    float largest = 0.0f;
-    for (int i = 0; i < count; ++i)
-        largest = std::max (largest, std::max (std::abs (left[i]), std::abs (right[i])));
-    if (std::max (synthLevel.current, synthLevel.target) * largest > 1.0f)
+    const float* share = lane.synthShare.data();
+    const float gain = std::max (synthLevel.current, synthLevel.target);
+    const float room = std::min (raiseRoom (keysLeft, lane.samples.getReadPointer (0), share, count, gain),
+                                 raiseRoom (keysRight, lane.samples.getReadPointer (1), share, count, gain));
+    if (room < gain)
     {
-        raiseCeiling = std::max (1.0f, belowFullScale / largest);
+        raiseCeiling = room;
         synthLevel.limit (raiseCeiling);
     }
 }
 
-// A key, all sound off or bypass ends an audition before its sound has started.
+// A key, all sound off or bypass ends an audition command before its sound has started; what the lane
+// had of it still fades out.
 void TessarinProcessor::cancelPendingSounds()
 {
     startDelay = 0;
+    commandFading = false;
     sourceStartPending = false;
     auditionPending = false;
 }
@@ -295,16 +305,20 @@ void TessarinProcessor::handleMidiEvent (const juce::uint8* data, int numBytes)
 
     if (kind == 0x90 && d2 > 0)
     {
+        // A command whose fade has run out silences what it faded, even where a key comes first; the
+        // synth faded out to the end holds nothing more, and the key plays on it whole, its attack too.
+        if (commandFading && startDelay == 0)
+            resetAudioState();
+        const bool synthSilent = synthGain.remaining == 0 && juce::exactlyEqual (synthGain.current, 0.0f);
         cancelPendingSounds();
         releaseAuditionNote();
         mask.fetch_or (static_cast<uint16_t> (channelBit));
-        // The key's note plays apart from the audition, at its own level from its first sample. What
-        // the audition leaves returns to its own level over the level ramp (updateLevelTargets); a
-        // stopped audition faded out is at its own level at once, should the key bring it back.
-        if (juce::exactlyEqual (synthGain.current, 0.0f))
-            synthLevel.set (1.0f);
-        synthGain.setTarget (1.0f);
-        levelMatch = false;
+        // The key's note plays apart from the audition, at its own level from its first sample; what the
+        // audition leaves rings on in its lane as it was heard.
+        if (synthSilent)
+            synthGain.set (1.0f);
+        else
+            synthGain.setTarget (1.0f);
         sourceMix.setTarget (0.0f);
         voiceBank.noteOn (d1, static_cast<float> (d2) * velocityScale);
     }
@@ -372,34 +386,43 @@ void TessarinProcessor::processEffects (qmx::EffectsChain& chain, float* left, f
     }
 }
 
+// The next sample of the source for the mix, 0 when none plays; the source stops at its end.
+float TessarinProcessor::nextSourceSample (const OriginalData* source, int sourceLength)
+{
+    if (source == nullptr || blockPosition < 0 || blockPosition >= sourceLength)
+        return 0.0f;
+    const float src = source->samples[static_cast<size_t> (blockPosition)];
+    if (++blockPosition >= sourceLength)
+    {
+        blockPosition = -1;
+        sourceMix.setTarget (0.0f);
+    }
+    return src;
+}
+
 void TessarinProcessor::renderSegment (int start, int count)
 {
     auto& buffer = *blockBuffer;
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
-    float* laneLeft = auditionLane.getWritePointer (0);
-    float* laneRight = auditionLane.getWritePointer (1);
+    float* laneLeft = lane.samples.getWritePointer (0);
+    float* laneRight = lane.samples.getWritePointer (1);
 
     while (count > 0)
     {
-        if (startDelay == 0)
-            startPendingSounds();
+        if (commandFading && startDelay == 0)
+            completeCommand();
         // The audition note ends exactly at its length.
         if (auditionCountdown == 0 && auditionNote >= 0)
             releaseAuditionNote();
 
-        // The audition's lane is heard while its note sounds and its effects ring on; only then is it
-        // rendered apart (no voice is set apart otherwise).
-        if (voiceBank.anyApart())
-            auditionRingsFor = effectsTail;
-        const bool laneHeard = auditionRingsFor > 0;
-
+        const bool laneOpen = lane.open;
         int k = auditionCountdown > 0 && auditionCountdown < count ? auditionCountdown : count;
         if (startDelay > 0)
             k = std::min (k, startDelay);
-        if (laneHeard)
+        if (laneOpen)
         {
-            k = std::min (k, auditionLane.getNumSamples());
+            k = std::min (k, AuditionLane::maxSegment);
             voiceBank.render (left + start, right + start, k, laneLeft, laneRight);
         }
         else
@@ -409,55 +432,86 @@ void TessarinProcessor::renderSegment (int start, int count)
         if (! blockSpectral)
         {
             processEffects (effects, left + start, right + start, k);
-            if (laneHeard)
-                processEffects (auditionEffects, laneLeft, laneRight, k);
+            if (laneOpen)
+                processEffects (lane.effects, laneLeft, laneRight, k);
         }
-        if (laneHeard && (synthLevel.current > 1.0f || synthLevel.target > 1.0f))
-            holdRaiseBelowFullScale (laneLeft, laneRight, k);
 
-        const OriginalData* source = currentOriginal;
-        const int sourceLength = source != nullptr ? static_cast<int> (source->samples.size()) : 0;
-        for (int i = start; i < start + k; ++i)
+        if (laneOpen)
         {
-            float src = 0.0f;
-            if (source != nullptr && blockPosition >= 0 && blockPosition < sourceLength)
-            {
-                src = source->samples[static_cast<size_t> (blockPosition)];
-                if (++blockPosition >= sourceLength)
-                {
-                    blockPosition = -1;
-                    sourceMix.setTarget (0.0f);
-                }
-            }
-            const float h = sourceMix.next();
-            const float g = synthGain.next();
-            const float f = sourceLevel.next();
-            const float e = synthLevel.next();
-            if (juce::exactlyEqual (h, 0.0f) && juce::exactlyEqual (sourceMix.target, 0.0f))
-                blockPosition = -1; // the source stops once faded out
-
-            const float synthShare = 1.0f - h;
-            left[i] = g * left[i] * synthShare;
-            right[i] = g * right[i] * synthShare;
-            if (laneHeard)
-            {
-                const float laneScale = synthShare * e;
-                left[i] += g * laneLeft[i - start] * laneScale;
-                right[i] += g * laneRight[i - start] * laneScale;
-            }
-            left[i] += f * src * h;
-            right[i] += f * src * h;
+            const float heard = mixWithLane (left + start, right + start, k);
+            if (lane.fadedOut() || lane.rungOut (k, voiceBank.anyApart(), heard, effectsTail))
+                endLane();
+        }
+        else
+        {
+            mixKeys (left + start, right + start, k);
         }
 
         if (auditionCountdown > 0)
             auditionCountdown -= k;
         if (startDelay > 0)
             startDelay -= k;
-        if (auditionRingsFor > 0 && ! voiceBank.anyApart())
-            auditionRingsFor = std::max (0, auditionRingsFor - k);
         start += k;
         count -= k;
     }
+}
+
+// The keys' voices and the source at the mix's gains, over k samples. With the lane open, the synth's
+// share of each sample is kept for it in synthShares; else its level e moves on all the same.
+void TessarinProcessor::mixKeys (float* left, float* right, int k, float* synthShares)
+{
+    const OriginalData* source = currentOriginal;
+    const int sourceLength = source != nullptr ? static_cast<int> (source->samples.size()) : 0;
+    for (int i = 0; i < k; ++i)
+    {
+        const float src = nextSourceSample (source, sourceLength);
+        const float h = sourceMix.next();
+        const float g = synthGain.next();
+        const float f = sourceLevel.next();
+        if (juce::exactlyEqual (h, 0.0f) && juce::exactlyEqual (sourceMix.target, 0.0f))
+            blockPosition = -1; // the source stops once faded out
+
+        const float synthShare = 1.0f - h;
+        left[i] = g * left[i] * synthShare;
+        right[i] = g * right[i] * synthShare;
+        left[i] += f * src * h;
+        right[i] += f * src * h;
+        if (synthShares != nullptr)
+            synthShares[i] = synthShare;
+        else
+            synthLevel.next();
+    }
+}
+
+// The keys and the source as mixKeys has them, then the audition's lane at its own gain and its level e,
+// which a raise may lower only once it knows what the keys add in these samples. Returns the lane's
+// largest sample as heard.
+float TessarinProcessor::mixWithLane (float* left, float* right, int k)
+{
+    float* laneLeft = lane.samples.getWritePointer (0);
+    float* laneRight = lane.samples.getWritePointer (1);
+    mixKeys (left, right, k, lane.synthShare.data());
+    for (int i = 0; i < k; ++i)
+    {
+        const float laneGain = lane.gain.next();
+        laneLeft[i] *= laneGain;
+        laneRight[i] *= laneGain;
+    }
+
+    if (synthLevel.current > 1.0f || synthLevel.target > 1.0f)
+        holdRaiseBelowFullScale (left, right, k);
+
+    float heard = 0.0f;
+    for (int i = 0; i < k; ++i)
+    {
+        const float laneScale = lane.synthShare[static_cast<size_t> (i)] * synthLevel.next();
+        const float l = laneLeft[i] * laneScale;
+        const float r = laneRight[i] * laneScale;
+        left[i] += l;
+        right[i] += r;
+        heard = std::max ({ heard, std::abs (l), std::abs (r) });
+    }
+    return heard;
 }
 
 void TessarinProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -466,9 +520,10 @@ void TessarinProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, 
     {
         voiceBank.reset();
         effects.reset();
-        auditionEffects.reset();
+        lane.effects.reset();
     }
-    auditionRingsFor = 0;
+    voiceBank.setSustain (false); // bypass resets the controllers as well as the sounds
+    endLane();
     synthGain.set (1.0f);
     synthLevel.set (1.0f);
     bypassed = true;

@@ -1,5 +1,6 @@
 #include "processor/TessarinProcessor.h"
 
+#include "engine/dsp/ExactlyEqual.h"
 #include "engine/patch/InstrumentParams.h"
 #include "processor/ModelLookup.h"
 
@@ -90,10 +91,10 @@ void TessarinProcessor::prepareToPlay (double newSampleRate, int maximumExpected
     raiseCeiling = std::numeric_limits<float>::infinity();
 
     // The effects start from the current settings, so that a render after prepare does not depend
-    // on what was played before it.
+    // on what was played before it; a new rate starts with no audition lane.
     readEffectSettings();
     effects.prepare (newSampleRate, maximumExpectedSamplesPerBlock);
-    auditionEffects.prepare (newSampleRate, maximumExpectedSamplesPerBlock);
+    lane.prepare (newSampleRate, maximumExpectedSamplesPerBlock, synthGain.length);
     capturePatchSnapshot();
     voiceBank.setPatch (audioPatch);
     rebuildOriginalData(); // the source plays at the new rate
@@ -113,25 +114,41 @@ void TessarinProcessor::clearNoteChannelMasks()
 void TessarinProcessor::releaseAuditionNote()
 {
     if (auditionNote >= 0)
-        voiceBank.noteOff (auditionNote);
+        voiceBank.releaseApart();
     auditionNote = auditionCountdown = -1;
 }
 
+// Silences every sound of the synth path, the keys' and the audition's lane; the pedal stays as the
+// player holds it.
 void TessarinProcessor::resetAudioState()
 {
     voiceBank.reset();
     effects.reset();
-    auditionEffects.reset();
-    auditionRingsFor = 0;
-    auditionNote = auditionCountdown = -1;
+    lane.effects.reset();
+    endLane();
     clearNoteChannelMasks();
+}
+
+// The audition's lane ends, with whatever of its note still sounds: it has been faded out or has rung
+// out below hearing.
+void TessarinProcessor::endLane()
+{
+    voiceBank.silenceApart();
+    lane.end();
+    levelMatch = false;
+    auditionNote = auditionCountdown = -1;
 }
 
 void TessarinProcessor::readEffectSettings()
 {
-    effects.settings = effectSettings();
-    auditionEffects.settings = effects.settings;
-    effectsTail = static_cast<int32_t> (std::ceil (qmx::effectsTailSeconds (effects.settings) * sampleRate.load()));
+    const qmx::EffectsSettings settings = effectSettings();
+    const bool changed = std::any_of (qmx::effectFields.begin(), qmx::effectFields.end(), [&] (auto field)
+                                      { return ! qmx::exactlyEqual (settings.*field, effects.settings.*field); });
+    effects.settings = settings;
+    lane.effects.settings = settings;
+    effectsTail = static_cast<int32_t> (std::ceil (qmx::effectsTailSeconds (settings) * sampleRate.load()));
+    if (changed)
+        lane.settingsChanged (effectsTail);
 }
 
 qmx::EffectsSettings TessarinProcessor::effectSettings() const

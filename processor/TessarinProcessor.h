@@ -7,6 +7,7 @@
 #include "engine/fx/EffectsChain.h"
 #include "engine/match/Dressing.h"
 #include "processor/AnalysisEngine.h"
+#include "processor/AuditionLane.h"
 #include "processor/AuditionSource.h"
 #include "processor/LinearRamp.h"
 #include "processor/LockedText.h"
@@ -167,7 +168,7 @@ private:
     qmx::EffectsChain effects;
     // The audition note plays apart from the keys, through effects of its own, so that its level
     // (synthLevel) reaches nothing a key adds, and what it leaves rings on while a key plays.
-    qmx::EffectsChain auditionEffects;
+    AuditionLane lane;
 
     std::atomic<bool> muted { false };
     std::atomic<float> pitchBend { 0.0f };
@@ -189,17 +190,21 @@ private:
     void applyPreviewRequest();
     void updatePatch();
     void applyPlaySettings();
-    void startPendingSounds();
+    void completeCommand();
     void startSource();
     void startAudition();
     void cancelPendingSounds();
     void capturePlayingSound();
     void updateLevelTargets();
-    void holdRaiseBelowFullScale (const float* left, const float* right, int count);
+    void holdRaiseBelowFullScale (const float* keysLeft, const float* keysRight, int count);
     void renderBetweenEvents (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void applyOutputGain (juce::AudioBuffer<float>& buffer);
     void handleControlChange (int controller, int value);
     void renderSegment (int start, int count);
+    float nextSourceSample (const OriginalData* source, int sourceLength);
+    void mixKeys (float* left, float* right, int k, float* synthShares = nullptr);
+    float mixWithLane (float* left, float* right, int k);
+    void endLane();
     void processEffects (qmx::EffectsChain& chain, float* left, float* right, int count);
     void pushControllerState();
     void capturePatchSnapshot();
@@ -220,17 +225,14 @@ private:
     const OriginalData* currentOriginal = nullptr;
     int32_t auditionNote = -1;
     int32_t auditionCountdown = -1; // samples until the audition note is released, -1 held
-    // The audition note's own samples of the segment being rendered (segments are cut to its length
-    // while the lane is heard), and how long its effects go on sounding once it has ended (effectsTail:
-    // as the settings stand).
-    juce::AudioBuffer<float> auditionLane { 2, 1024 };
-    int32_t auditionRingsFor = 0;
-    int32_t effectsTail = 0;
-    // An audition command fades out what plays, then starts its sound whole: these samples first.
+    int32_t effectsTail = 0; // how long the effects go on sounding once their input is silent, as set now
+    // An audition command fades out what plays, silences it and then starts its sound whole: these
+    // samples first.
     int32_t startDelay = 0;
+    bool commandFading = false;
     bool sourceStartPending = false; // the source starts once startDelay has run out
     bool bypassed = false;
-    bool levelMatch = false;
+    bool levelMatch = false; // the audition's lane plays at the matched level while it sounds
     const MeasuredLevel* measuredLevel = nullptr; // the preview's newest, acquired once a block
     PreviewedSound playing; // the audition note as the block plays it: note and gate from its start
     // How far the rebuild may be raised until the preview measures anew or the next audition starts:

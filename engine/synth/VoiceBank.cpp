@@ -29,13 +29,13 @@ void VoiceBank::prepare (double rate)
 {
     sampleRate = rate;
     stamps.fill (0);
+    sustain = false;
     reset();
 }
 
 void VoiceBank::reset()
 {
     gridPosition = 0;
-    sustain = false;
     pendingOff.fill (false);
     for (auto& v : voices)
     {
@@ -45,6 +45,7 @@ void VoiceBank::reset()
     stackSize = 0;
     keyHeld.fill (false);
     apart.fill (false);
+    apartPedalled.fill (false);
     monoVoice = 0;
     meterLevel = 0.0f;
 }
@@ -85,23 +86,26 @@ void VoiceBank::removeFromStack (int n)
 
 int VoiceBank::findVoice (int n) const
 {
-    // A voice set apart is taken only when every voice is.
+    // A key never retriggers a note set apart, nor takes its voice while the note is held; once
+    // released, or left to the pedal, it only rings out and is stolen as any such voice is. Only when
+    // every voice is set apart may a key take one regardless.
     const bool allApart = std::all_of (apart.begin(), apart.end(), [] (bool a) { return a; });
-    auto takeable = [this, allApart] (size_t i) { return allApart || ! apart[i]; };
-    auto earliest = [this, &takeable] (auto&& which)
+    auto keys = [this, allApart] (size_t i) { return allApart || ! apart[i]; };
+    auto stealable = [this, allApart] (size_t i) { return allApart || ! apart[i] || ! keyHeld[i] || apartPedalled[i]; };
+    auto earliest = [this, &stealable] (auto&& which)
     {
         int found = -1;
         for (size_t i = 0; i < voices.size(); ++i)
-            if (takeable (i) && which (voices[i]) && (found < 0 || stamps[i] < stamps[static_cast<size_t> (found)]))
+            if (stealable (i) && which (voices[i]) && (found < 0 || stamps[i] < stamps[static_cast<size_t> (found)]))
                 found = static_cast<int> (i);
         return found;
     };
 
     for (size_t i = 0; i < voices.size(); ++i)
-        if (takeable (i) && voices[i].active && voices[i].note == n)
+        if (keys (i) && voices[i].active && voices[i].note == n)
             return static_cast<int> (i);
     for (size_t i = 0; i < voices.size(); ++i)
-        if (takeable (i) && ! voices[i].active)
+        if (keys (i) && ! voices[i].active)
             return static_cast<int> (i);
     if (const int oldestReleased = earliest ([] (const SynthVoice& v) { return v.released; }); oldestReleased >= 0)
         return oldestReleased;
@@ -143,6 +147,7 @@ void VoiceBank::noteOn (int n, float velocity)
         glide = playMode == legatoMode && wasHeld != 0 && voices[index].active;
     }
     apart[index] = false;
+    apartPedalled[index] = false;
     startVoice (index, n, velocity, glide);
 }
 
@@ -150,10 +155,41 @@ void VoiceBank::noteOnApart (int n, float velocity)
 {
     if (! validNote (n))
         return;
-    pendingOff[static_cast<size_t> (n)] = false;
     const auto index = static_cast<size_t> (findVoice (-1)); // a quiet voice first: no key's note is -1
     apart[index] = true;
+    apartPedalled[index] = false;
     startVoice (index, n, velocity);
+}
+
+void VoiceBank::releaseApart()
+{
+    for (size_t i = 0; i < voices.size(); ++i)
+    {
+        if (! (apart[i] && keyHeld[i]))
+            continue;
+        if (sustain)
+        {
+            apartPedalled[i] = true;
+            continue;
+        }
+        voices[i].noteOff();
+        keyHeld[i] = false;
+        apartPedalled[i] = false;
+    }
+}
+
+void VoiceBank::silenceApart()
+{
+    for (size_t i = 0; i < voices.size(); ++i)
+    {
+        if (! apart[i])
+            continue;
+        voices[i].prepare (sampleRate);
+        link (voices[i]);
+        apart[i] = false;
+        apartPedalled[i] = false;
+        keyHeld[i] = false;
+    }
 }
 
 void VoiceBank::noteOff (int n)
@@ -165,18 +201,20 @@ void VoiceBank::noteOff (int n)
         pendingOff[static_cast<size_t> (n)] = true;
         return;
     }
-    // Poly releases every voice holding the note; Mono and Legato only one set apart, their own voice
-    // follows the note stack.
-    for (size_t i = 0; i < voices.size(); ++i)
-    {
-        if ((playMode == polyMode || apart[i]) && voices[i].active && keyHeld[i] && voices[i].note == n)
-        {
-            voices[i].noteOff();
-            keyHeld[i] = false;
-        }
-    }
+    // Keys release only their own voices: Poly every voice holding the note, Mono and Legato their one
+    // voice, which follows the note stack.
     if (playMode == polyMode)
+    {
+        for (size_t i = 0; i < voices.size(); ++i)
+        {
+            if (! apart[i] && voices[i].active && keyHeld[i] && voices[i].note == n)
+            {
+                voices[i].noteOff();
+                keyHeld[i] = false;
+            }
+        }
         return;
+    }
 
     const auto index = static_cast<size_t> (monoVoice);
     removeFromStack (n);
@@ -204,6 +242,7 @@ void VoiceBank::releaseEverything()
             keyHeld[i] = false;
         }
     }
+    apartPedalled.fill (false);
 }
 
 void VoiceBank::allNotesOff() { releaseEverything(); }
@@ -221,6 +260,15 @@ void VoiceBank::setSustain (bool on)
         {
             pendingOff[static_cast<size_t> (n)] = false;
             noteOff (n);
+        }
+    }
+    for (size_t i = 0; i < voices.size(); ++i)
+    {
+        if (apartPedalled[i])
+        {
+            voices[i].noteOff();
+            keyHeld[i] = false;
+            apartPedalled[i] = false;
         }
     }
 }
@@ -305,6 +353,7 @@ float VoiceBank::render (float* left, float* right, int count, float* apartLeft,
             {
                 voices[i].endIfFinished();
                 apart[i] = apart[i] && voices[i].active;
+                apartPedalled[i] = apartPedalled[i] && apart[i];
             }
         }
     }

@@ -27,6 +27,8 @@ struct VoiceBank
     std::array<bool, numVoices> keyHeld {};    // the voice's note is still held by a key
     // The voice plays a note set apart from the keys (noteOnApart) until that note has ended.
     std::array<bool, numVoices> apart {};
+    // The note set apart was released while the pedal was down; the pedal's release ends it.
+    std::array<bool, numVoices> apartPedalled {};
     std::array<int32_t, numNotes> noteStack {}; // held notes in Mono and Legato, oldest first
     size_t stackSize = 0;
     std::array<bool, numNotes> pendingOff {}; // note-offs deferred by the sustain pedal
@@ -52,14 +54,21 @@ struct VoiceBank
     VoiceBank (const VoiceBank&) = delete;
     VoiceBank& operator= (const VoiceBank&) = delete;
 
-    void prepare (double rate);
+    void prepare (double rate); // a fresh start: no note, the pedal up
+    // Silences every voice and forgets the held notes, but keeps the pedal as the player holds it: a
+    // reset of the sounds is not a reset of the controllers.
     void reset();
     void setProgram (const SpectralProgram* newProgram);
     void noteOn (int n, float velocity);
     // Starts n on a voice of its own, outside the play mode and its note stack: it sounds through the
-    // apart outputs of render, and no key retriggers or steals it while another voice can be had, so a
-    // gain on it reaches nothing a key adds. noteOff releases it as any held note.
+    // apart outputs of render, so a gain on it reaches nothing a key adds. No key retriggers or releases
+    // it; while it is held no key steals it either, unless every voice is set apart. Once released it
+    // only rings out, and a key takes it as it would any other voice ringing out.
     void noteOnApart (int n, float velocity);
+    // Releases the note set apart; the pedal defers it as it does a key's.
+    void releaseApart();
+    // Ends the note set apart at once, for a path that has been faded to silence.
+    void silenceApart();
     void noteOff (int n);
     void allNotesOff();
     void setSustain (bool on);

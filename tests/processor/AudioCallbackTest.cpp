@@ -422,118 +422,6 @@ TEST (AudioCallback, PlaybackStartsAtTheMatchedLevel)
     }
 }
 
-// A key after a level-matched audition plays at its own level from its first sample, whether the audition
-// is still heard, was stopped or has played out; what the audition leaves falls to its own level over
-// the level ramp, without a step. Heard beside a twin that plays the same notes unlevelled (it has no
-// sample), and a second twin in which the audition is released where the key comes but no key plays
-// (what the audition leaves), the levelled run must be the twin with only that remainder regained.
-TEST (AudioCallback, AKeyAfterALevelMatchedAuditionPlaysAtItsOwnLevel)
-{
-    struct Case
-    {
-        const char* what;
-        float sourceRms, rebuildRms, rebuildPeak;
-        float gain;  // the audition's gain on the rebuild
-        int keyNote; // the audition plays note 60
-        float playMode;
-        bool stopped;     // the audition is stopped a block before the key
-        bool playsOut;    // its gate and release end well before the key
-        bool effects;     // delay and reverb ring on after the audition
-    };
-    const Case cases[] = {
-        { "turned down, still heard", 0.03f, 0.3f, 0.9f, 0.1f, 67, 0.0f, false, false, true },
-        { "raised, still heard", 0.3f, 0.003f, 0.05f, 10.0f, 67, 0.0f, false, false, true },
-        { "raised, the key on the audition's own note", 0.3f, 0.003f, 0.05f, 10.0f, 60, 0.0f, false, false, true },
-        { "raised, Mono", 0.3f, 0.003f, 0.05f, 10.0f, 67, 1.0f, false, false, true },
-        { "raised, Legato", 0.3f, 0.003f, 0.05f, 10.0f, 67, 2.0f, false, false, false },
-        { "raised, then stopped", 0.3f, 0.003f, 0.05f, 10.0f, 67, 0.0f, true, false, true },
-        { "raised, played out by itself", 0.3f, 0.003f, 0.05f, 10.0f, 67, 0.0f, false, true, false },
-    };
-    constexpr int keyAt = 8 * blockSize + 100;
-    constexpr int length = 16 * blockSize;
-    const int ramp = static_cast<int> (deviceRate * 0.02);
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        // Plays the audition, then at keyAt either the key or, without a key, a release of every note.
-        auto play = [&c] (bool levelled, bool withKey)
-        {
-            auto p = makeProcessor();
-            setValue (*p, "oscA_level", 0.02f); // quiet enough to be raised tenfold
-            setValue (*p, "play_mode", c.playMode);
-            if (c.effects)
-            {
-                setValue (*p, "fx_delay_mix", 0.3f);
-                setValue (*p, "fx_delay_time", 0.05f);
-                setValue (*p, "fx_reverb_mix", 0.3f);
-            }
-            if (c.playsOut)
-            {
-                setValue (*p, "amp_r", 0.0f);
-                probe (*p).matchGate = 1000;
-            }
-            if (levelled)
-            {
-                auto source = std::make_shared<TessarinProcessor::OriginalData>();
-                source->samples.assign (blockSize, 0.0f);
-                source->sampleRate = deviceRate;
-                source->rms = c.sourceRms;
-                probe (*p).originalExchange.publish (source);
-            }
-            probe (*p).publishLevel (c.rebuildRms, c.rebuildPeak);
-            probe (*p).previewRequest = TessarinProcessor::previewAuditionRebuild;
-            const auto tail = withKey ? juce::MidiMessage::noteOn (1, c.keyNote, (juce::uint8) 100)
-                                      : juce::MidiMessage::allNotesOff (1);
-            std::vector<float> out;
-            for (int start = 0; start < length; start += blockSize)
-            {
-                std::vector<Event> events;
-                if (c.stopped && start + blockSize <= keyAt && keyAt < start + 2 * blockSize)
-                    probe (*p).previewRequest = TessarinProcessor::previewStop;
-                if (keyAt >= start && keyAt < start + blockSize)
-                    events.push_back ({ keyAt - start, tail });
-                const auto part = process (*p, blockSize, events);
-                out.insert (out.end(), part.begin(), part.end());
-            }
-            return out;
-        };
-        const auto heard = play (true, true);
-        const auto plain = play (false, true);
-        const auto remainder = play (false, false);
-        ASSERT_LE (testsupport::peakOf (heard), 1.0f);
-
-        const auto after = static_cast<size_t> (keyAt);
-        const auto late = static_cast<size_t> (keyAt + ramp);
-        float key = 0.0f;
-        for (size_t i = after; i < plain.size(); ++i)
-            key = std::max (key, std::abs (plain[i] - remainder[i]));
-        EXPECT_GT (key, 1.0e-3f);
-        if (c.playsOut || c.stopped)
-        {
-            EXPECT_EQ (testsupport::peakOf (remainder, after), 0.0f);
-        }
-        else
-        {
-            EXPECT_GT (testsupport::peakOf (remainder, late), 1.0e-4f); // the audition rings on past the ramp
-        }
-
-        for (int i = blockSize; i < length; ++i)
-        {
-            const auto at = static_cast<size_t> (i);
-            const float done = i < keyAt ? 0.0f : std::min (1.0f, static_cast<float> (i - keyAt + 1) / static_cast<float> (ramp));
-            const float gain = c.gain + (1.0f - c.gain) * done;
-            const float expected = plain[at] + (gain - 1.0f) * remainder[at];
-            const float tolerance = 1.0e-3f * (std::abs (plain[at]) + std::max (gain, 1.0f) * std::abs (remainder[at])) + 1.0e-6f;
-            if (std::abs (heard[at] - expected) > tolerance)
-            {
-                ADD_FAILURE() << "sample " << i << " (" << i - keyAt << " after the key): " << heard[at] << ", expected " << expected;
-                break;
-            }
-        }
-    }
-}
-
 // Splitting a performance into other blocks leaves every bit of the output as it was: events land
 // on the same samples, and the ramps, the effects and the voices run sample by sample. The release
 // is long, so no voice ends inside the render (where a voice ends is a matter of the voice bank).
@@ -651,7 +539,8 @@ TEST (AudioCallback, EmptyBlockChangesNothing)
 
 // The audio thread takes none of our locks (the exchanges' reader steps are lock-free by design) and
 // neither allocates nor frees while the message thread swaps programs, sources and modulation
-// tables, moves parameters, presses on-screen keys and sends audition commands.
+// tables, moves parameters, presses on-screen keys and sends audition commands, and while the
+// audition's lane rings on through its own effects beside keys.
 TEST (AudioCallback, AudioThreadNeverAllocatesOrFrees)
 {
     if (! testsupport::allocationCountingWorks())
@@ -677,6 +566,8 @@ TEST (AudioCallback, AudioThreadNeverAllocatesOrFrees)
     int64_t allocations = -1, deallocations = -1;
     int maxActive = 0;
     bool sawProgram = false;
+    int laneBesideKeys = 0; // blocks in which the audition's lane and a key's voice both sounded
+    int countedBlocks = 0;
     std::thread audio ([&]
     {
         juce::AudioBuffer<float> buffer (2, 256);
@@ -684,18 +575,30 @@ TEST (AudioCallback, AudioThreadNeverAllocatesOrFrees)
         midi.ensureSize (8192);
         auto runBlock = [&] (int b)
         {
+            // An audition of its own every 64 blocks, which the pattern's keys then play beside.
+            if (b % 64 == 0)
+                probe (*p).previewRequest = TessarinProcessor::previewAuditionRebuild;
             midi.clear();
             midi.addEvent (pattern[(size_t) b % pattern.size()], (b * 37) % 256);
             p->processBlock (buffer, midi);
             maxActive = std::max (maxActive, p->getActiveVoiceCount());
             sawProgram = sawProgram || probe (*p).voiceBank.program != nullptr;
+            const auto& bank = probe (*p).voiceBank;
+            bool keySounds = false;
+            for (size_t v = 0; v < bank.voices.size(); ++v)
+                keySounds = keySounds || (bank.voices[v].active && ! bank.apart[v]);
+            laneBesideKeys += probe (*p).lane.open && keySounds ? 1 : 0;
         };
         for (int b = 0; b < 64; ++b) // first-use paths before counting
             runBlock (b);
 
+        laneBesideKeys = 0;
         const AllocationCounter counter;
         for (int b = 0; b < 20000 && ! (messageThreadDone && b > 200); ++b)
+        {
             runBlock (b);
+            countedBlocks = b + 1;
+        }
         allocations = counter.allocations();
         deallocations = counter.deallocations();
     });
@@ -744,4 +647,5 @@ TEST (AudioCallback, AudioThreadNeverAllocatesOrFrees)
     EXPECT_EQ (deallocations, 0);
     EXPECT_GT (maxActive, 0);
     EXPECT_TRUE (sawProgram);
+    EXPECT_GT (laneBesideKeys, 0) << "of " << countedBlocks << " blocks";
 }

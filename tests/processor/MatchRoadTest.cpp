@@ -66,6 +66,20 @@ double auditionPlayedOut (TessarinProcessor& p)
     return heard.rms (0, heard.left.size());
 }
 
+// A key on the note held for 0.3 s and released, its RMS over 0.6 s; its sound is then played out.
+double keyHeard (TessarinProcessor& p, int note)
+{
+    const auto tenth = static_cast<int> (probe (p).sampleRate.load() * 0.1);
+    p.getKeyboardState().noteOn (1, note, 0.8f);
+    auto heard = play (p, 3 * tenth);
+    p.getKeyboardState().noteOff (1, note, 0.0f);
+    const auto rest = play (p, 3 * tenth);
+    heard.left.insert (heard.left.end(), rest.left.begin(), rest.left.end());
+    heard.right.insert (heard.right.end(), rest.right.begin(), rest.right.end());
+    playOut (p);
+    return heard.rms (0, heard.left.size());
+}
+
 double decibels (double ratio)
 {
     return 20.0 * std::log10 (ratio);
@@ -233,6 +247,16 @@ TEST_P (MatchRoadNotes, SampleAndRebuildAuditionAtOneLoudness)
         p.getKeyboardState().noteOff (1, note + offset, 0.0f);
     playOut (p);
     EXPECT_LT (std::abs (decibels (auditionPlayedOut (p) / before)), 0.5);
+
+    // A key a tenth of a second after an audition was stopped while it sounded plays as the same key
+    // later: nothing of the audition comes back, and nothing of the key's attack is faded in.
+    const auto tenth = static_cast<int> (probe (p).sampleRate.load() * 0.1);
+    p.playRebuild();
+    play (p, 3 * tenth);
+    p.stopPreview();
+    play (p, tenth);
+    const double keyAfterStop = keyHeard (p, note);
+    EXPECT_LT (std::abs (decibels (keyAfterStop / keyHeard (p, note))), 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P (RecordedNotes, MatchRoadNotes,

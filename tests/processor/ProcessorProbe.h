@@ -18,7 +18,7 @@ struct ProcessorProbe
           muted (p.muted), pitchBend (p.pitchBend), modWheel (p.modWheel), aftertouch (p.aftertouch),
           presetIndex (p.patchHistory.presetIndex), auditionPending (p.auditionPending), releaseRequest (p.releaseRequest),
           matchGate (p.matchGate), sourcePosition (p.sourcePosition), sourcePresent (p.sourcePresent),
-          programPresent (p.programPresent), undoState (p.patchHistory.undoState)
+          programPresent (p.programPresent), undoState (p.patchHistory.undoState), lane (p.lane), auditionNote (p.auditionNote)
     {
     }
 
@@ -63,6 +63,8 @@ struct ProcessorProbe
     std::atomic<bool>& sourcePresent;
     std::atomic<bool>& programPresent;
     juce::MemoryBlock& undoState;
+    AuditionLane& lane;
+    int32_t& auditionNote; // the audition note while it is held, -1 otherwise
 };
 
 inline ProcessorProbe probe (TessarinProcessor& p) { return ProcessorProbe (p); }

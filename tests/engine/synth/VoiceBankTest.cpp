@@ -126,9 +126,9 @@ TEST_F (VoiceBankBehaviour, LegatoGlidesWithoutRetrigger)
     EXPECT_TRUE (bank->voices[0].released);
 }
 
-// A note set apart sounds through its own outputs, and keys neither retrigger nor steal its voice in any
-// play mode, even on its own note with every other voice taken; once it has ended the voice is the
-// keys' again.
+// A note set apart sounds through its own outputs. While it is held, keys neither retrigger, release nor
+// steal its voice in any play mode, even on its own note with every other voice taken; only its own
+// release ends it, and once it has ended the voice is the keys' again.
 TEST_F (VoiceBankBehaviour, ANoteSetApartKeepsItsVoiceFromTheKeys)
 {
     std::vector<float> apartLeft (256), apartRight (256);
@@ -143,23 +143,57 @@ TEST_F (VoiceBankBehaviour, ANoteSetApartKeepsItsVoiceFromTheKeys)
         bank->noteOnApart (60, 1.0f);
         const int apartVoice = voiceOf (60);
         ASSERT_GE (apartVoice, 0);
-        const auto stamp = bank->stamps[static_cast<size_t> (apartVoice)];
+        const auto apart = static_cast<size_t> (apartVoice);
+        const auto stamp = bank->stamps[apart];
         renderSplit();
         EXPECT_GT (energy (apartLeft), 0.0f);
         EXPECT_EQ (energy (left), 0.0f);
 
         for (const int n : { 60, 62, 64, 65, 67, 69, 71, 72, 74 })
             bank->noteOn (n, 1.0f);
-        EXPECT_EQ (bank->stamps[static_cast<size_t> (apartVoice)], stamp);
-        EXPECT_TRUE (bank->apart[static_cast<size_t> (apartVoice)]);
+        EXPECT_EQ (bank->stamps[apart], stamp);
+        EXPECT_TRUE (bank->apart[apart]);
         renderSplit();
         EXPECT_GT (energy (left), 0.0f);
 
-        bank->noteOff (60); // releases the note set apart, in every mode
-        EXPECT_TRUE (bank->voices[static_cast<size_t> (apartVoice)].released);
+        for (const int n : { 60, 62, 64, 65, 67, 69, 71, 72, 74 })
+            bank->noteOff (n);
+        EXPECT_FALSE (bank->voices[apart].released) << "a key of its note released the note set apart";
+        bank->releaseApart();
+        EXPECT_TRUE (bank->voices[apart].released);
         for (int b = 0; b < 40 && bank->anyApart(); ++b)
             renderSplit();
         EXPECT_FALSE (bank->anyApart());
+    }
+}
+
+// Once released, or left to the pedal, a note set apart only rings out: a key that finds no free voice
+// takes it as the oldest note ringing out, before any note a key still holds, and the pedal's release
+// then leaves the key's note alone.
+TEST_F (VoiceBankBehaviour, ANoteSetApartRingingOutIsStolenBeforeAHeldKey)
+{
+    for (const bool pedal : { false, true })
+    {
+        SCOPED_TRACE (pedal ? "held by the pedal" : "released");
+        bank->prepare (44100.0);
+        bank->noteOnApart (48, 1.0f);
+        const auto apart = static_cast<size_t> (voiceOf (48));
+        bank->setSustain (pedal);
+        bank->releaseApart();
+        EXPECT_EQ (bank->voices[apart].released, ! pedal);
+
+        const int keys[] = { 60, 62, 64, 65, 67, 69, 71, 72 };
+        for (const int n : keys)
+            bank->noteOn (n, 1.0f);
+        EXPECT_EQ (voiceOf (72), static_cast<int> (apart));
+        EXPECT_FALSE (bank->apart[apart]);
+        bank->setSustain (false);
+        for (const int n : keys)
+        {
+            const int v = voiceOf (n);
+            ASSERT_GE (v, 0) << n;
+            EXPECT_TRUE (bank->keyHeld[static_cast<size_t> (v)] && ! bank->voices[static_cast<size_t> (v)].released) << n;
+        }
     }
 }
 
@@ -190,6 +224,16 @@ TEST_F (VoiceBankBehaviour, SustainPedalDefersNoteOffs)
     bank->setSustain (false);
     EXPECT_TRUE (bank->voices[0].released);
     EXPECT_EQ (bank->stackSize, 0u);
+
+    // A reset of the sounds keeps the pedal as the player holds it; a fresh start does not.
+    bank->setPlayMode (0);
+    bank->setSustain (true);
+    bank->reset();
+    bank->noteOn (60, 1.0f);
+    bank->noteOff (60);
+    EXPECT_FALSE (isReleased (60));
+    bank->prepare (44100.0);
+    EXPECT_FALSE (bank->sustain);
 }
 
 TEST_F (VoiceBankBehaviour, PlayModeChangeReleasesEverything)

@@ -15,8 +15,10 @@ mkdir -p "$shots"
 wx_of() { echo $(( border + $1 * 3 / 4 )); }
 wy_of() { echo $(( top + $1 * 3 / 4 )); }
 move() { xdotool mousemove --window "$window" "$(wx_of "$1")" "$(wy_of "$2")"; }
-shot() { python3 "$here/xshot.py" grab "$shots/$1.png" $(( wx + $(wx_of "$2") )) $(( wy + $(wy_of "$3") )) $(( $4 * 3 / 4 )) $(( $5 * 3 / 4 )); }
-changed() { python3 "$here/xshot.py" changed "$shots/$1.png" "$shots/$2.png"; }
+on_screen() { echo $(( wx + $(wx_of "$1") )) $(( wy + $(wy_of "$2") )) $(( $3 * 3 / 4 )) $(( $4 * 3 / 4 )); }
+shot() { xshot grab "$shots/$1.png" $(on_screen "$2" "$3" "$4" "$5"); }
+# Takes shot $2 of the design rectangle $3..$6 and prints the share of its pixels changed from shot $1.
+shot_changed() { xshot grab-changed "$shots/$1.png" "$shots/$2.png" $(on_screen "$3" "$4" "$5" "$6"); }
 
 # Takes shot $2 of the design rectangle $4..$7 until it differs from shot $1 in more (or, with "below",
 # fewer) than the share $3 of its pixels.
@@ -24,8 +26,7 @@ differs() {
   local reference=$1 name=$2 share=$3 side=above
   shift 3
   [ "$1" = below ] && { side=below; shift; }
-  shot "$name" "$@"
-  difference=$(changed "$reference" "$name")
+  difference=$(shot_changed "$reference" "$name" "$@")
   seen="$difference of the pixels changed"
   if [ "$side" = above ]; then above "$difference" "$share"; else above "$share" "$difference"; fi
 }
@@ -48,7 +49,7 @@ save_key=1039
 load_key=1123
 
 cutoff_in() {
-  python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["continuous"]["filter_cutoff"]["norm"])' "$1"
+  "$python" -c 'import json,sys; print(json.load(open(sys.argv[1]))["continuous"]["filter_cutoff"]["norm"])' "$1"
 }
 presets="$home/Orvanta Audio/SYLVERN/Presets" # no documents folder in the temporary home
 preset_written() { [ -f "$presets/$1.sylvern" ] && cutoff_in "$presets/$1.sylvern" >/dev/null 2>&1; }
@@ -58,11 +59,10 @@ shot window 0 0 1597 1103
 
 # ---- a white key (E3, the 24th), pressed below the black keys
 shot key_before 540 900 36 82
-jade_before=$(python3 "$here/xshot.py" jade "$shots/key_before.png")
+jade_before=$(xshot jade "$shots/key_before.png")
 key_looks_pressed() {
-  shot key_pressed 540 900 36 82
-  pressed=$(changed key_before key_pressed)
-  jade_pressed=$(python3 "$here/xshot.py" jade "$shots/key_pressed.png")
+  pressed=$(shot_changed key_before key_pressed 540 900 36 82)
+  jade_pressed=$(xshot jade "$shots/key_pressed.png")
   seen="$pressed of the pixels changed, jade pixels $jade_before -> $jade_pressed"
   above "$pressed" 0.05 && [ "$jade_pressed" -ge 8 ] && [ "$jade_before" -lt "$jade_pressed" ]
 }
@@ -87,7 +87,9 @@ through_overlay $save_key after
 wait_for "the second save to write a preset" preset_written after
 before=$(cutoff_in "$presets/before.sylvern"); after=$(cutoff_in "$presets/after.sylvern")
 echo "cutoff: $before before the drag, $after after it"
-python3 -c "import sys; sys.exit(0 if 0.35 < $before - $after < 0.42 else 1)" || fail "dragging the knob 100 px down did not lower the cutoff by 100/260"
+is_number "$before" && is_number "$after" &&
+  awk -v before="$before" -v after="$after" 'BEGIN { drop = before - after; exit !(0.35 < drop && drop < 0.42) }' ||
+  fail "dragging the knob 100 px down did not lower the cutoff by 100/260"
 close_window
 
 # ---- a fresh state: no saved settings; LOAD the second preset and save it again

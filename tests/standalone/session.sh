@@ -8,6 +8,12 @@
 # several times slower, and ctest's TIMEOUT of each script stays above it.
 [ -n "${DISPLAY:-}" ] || { echo "run under tests/ui/with_display.sh"; exit 1; }
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The python the build found (SYLVERN_PYTHON), not the first on PATH: a version manager's shim there
+# takes up to a second and a half to start, and the waits start python on every poll.
+python=${SYLVERN_PYTHON:-}
+[ -n "$python" ] && [ -x "$python" ] ||
+  { echo "SYLVERN_PYTHON must name an executable python3 (the build passes the one it found); it is '$python'"; exit 1; }
+xshot() { "$python" "$here/xshot.py" "$@"; }
 wait_limit=$(( 60 * ${SYLVERN_TEST_SLOWDOWN:-1} ))
 poll_pause=0.1
 
@@ -39,8 +45,11 @@ wait_for() {
   done
 }
 
-# a > b for two decimal numbers.
-above() { python3 -c "import sys; sys.exit(0 if $1 > $2 else 1)"; }
+# A number as xshot.py and python print them: 0.0531, 1.0, 0.615385, 1e-05. An empty or garbled one
+# must not pass a check as 0.
+is_number() { [[ $1 =~ ^-?[0-9]+(\.[0-9]+)?(e[-+]?[0-9]+)?$ ]]; }
+# a > b for two such numbers, as doubles.
+above() { is_number "$1" && is_number "$2" && awk -v a="$1" -v b="$2" 'BEGIN { exit !(a + 0 > b + 0) }'; }
 
 window_mapped() {
   window=$(xdotool search --onlyvisible --name '^Sylvern$' 2>/dev/null | head -n 1)
@@ -61,7 +70,7 @@ editor_drawn() {
   read_geometry
   [ "$border" -ge 0 ] && [ "$top" -ge 0 ] || { seen="a window of ${w}x${h}, smaller than the editor at 75 %"; return 1; }
   local shown
-  shown=$(python3 "$here/xshot.py" colours $(( wx + border )) $(( wy + top )) 1198 827)
+  shown=$(xshot colours $(( wx + border )) $(( wy + top )) 1198 827)
   seen="$shown colours in the editor's area"
   [ "$shown" -gt 100 ]
 }

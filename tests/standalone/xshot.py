@@ -5,6 +5,8 @@
     xshot.py colours X Y W H         how many distinct colours a rectangle of the screen shows now
     xshot.py jade IN.png             how many pixels have the colour of a played key's marker
     xshot.py changed A.png B.png     the share of pixels that differ clearly between two shots
+    xshot.py grab-changed A.png OUT.png X Y W H
+                                     grab OUT.png, then print its share of pixels changed from A.png
 """
 import ctypes
 import ctypes.util
@@ -93,6 +95,11 @@ def is_marker_jade(px):
     return 125 <= r <= 185 and g >= 225 and 180 <= b <= 235
 
 
+def share_changed(a, b):
+    pairs = [(p, q) for ra, rb in zip(a, b) for p, q in zip(ra, rb)]
+    return "%.4f" % (sum(max(abs(u - v) for u, v in zip(p, q)) > 24 for p, q in pairs) / max(1, len(pairs)))
+
+
 def main(args):
     if args[0] == "grab":
         save_png(args[1], grab(*map(int, args[2:6])))
@@ -101,9 +108,12 @@ def main(args):
     elif args[0] == "jade":
         print(sum(is_marker_jade(px) for row in load_png(args[1]) for px in row))
     elif args[0] == "changed":
-        a, b = load_png(args[1]), load_png(args[2])
-        pairs = [(p, q) for ra, rb in zip(a, b) for p, q in zip(ra, rb)]
-        print("%.4f" % (sum(max(abs(u - v) for u, v in zip(p, q)) > 24 for p, q in pairs) / max(1, len(pairs))))
+        print(share_changed(load_png(args[1]), load_png(args[2])))
+    elif args[0] == "grab-changed":
+        # One start and no reading back of the new shot: a wait polls this.
+        shot = grab(*map(int, args[3:7]))
+        save_png(args[2], shot)
+        print(share_changed(load_png(args[1]), shot))
     else:
         raise SystemExit(__doc__)
 

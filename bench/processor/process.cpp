@@ -1,6 +1,7 @@
 // CPU load of the audio callback as a host runs it: 44.1 kHz, 512-sample blocks, eight held notes of
 // a dense patch, with chorus, delay and reverb on, as a fraction of real time on one core. Also the
-// same without effects, to show what the effects cost. Prints its figures; not a test.
+// same without effects, to show what the effects cost, and seven notes held beside the audition's own
+// lane, which renders apart and rings on through effects of its own. Prints its figures; not a test.
 
 #include "bench/BenchSupport.h"
 #include "processor/TessarinProcessor.h"
@@ -58,8 +59,10 @@ void addToChecksum (uint64_t& h, const juce::AudioBuffer<float>& buffer)
         }
 }
 
-// Fraction of real time that processBlock takes, best of several runs.
-double measure (bool effectsOn, int& voicesSounding, uint64_t& checksum)
+// Fraction of real time that processBlock takes, best of several runs. Beside an audition, each run
+// starts one and then presses seven of the notes, which release its note: its lane rings on through
+// the reverb's tail for the whole run.
+double measure (bool effectsOn, int& voicesSounding, uint64_t& checksum, bool besideAudition = false)
 {
     auto processor = std::make_unique<TessarinProcessor>();
     auto& p = *processor;
@@ -87,6 +90,19 @@ double measure (bool effectsOn, int& voicesSounding, uint64_t& checksum)
     double best = 1e9;
     for (int r = 0; r < repeats; ++r)
     {
+        if (besideAudition)
+        {
+            p.playRebuild();
+            p.processBlock (buffer, midi); // the command's fade, then the audition starts
+            p.processBlock (buffer, midi);
+            for (size_t k = 1; k < std::size (notes); ++k)
+                midi.addEvent (juce::MidiMessage::noteOn (1, notes[k], (juce::uint8) 100), 0);
+            for (int b = 0; b < 100; ++b)
+            {
+                p.processBlock (buffer, midi);
+                midi.clear();
+            }
+        }
         const double t0 = bench::threadSeconds();
         for (int b = 0; b < blocks; ++b)
             p.processBlock (buffer, midi);
@@ -110,5 +126,8 @@ int main()
     const double withoutEffects = measure (false, voices, checksum);
     std::printf ("processBlock, 44.1 kHz, 512-sample blocks, %d dense voices, no effects:              %.2f %% of real time, checksum %016llx\n",
                  voices, 100.0 * withoutEffects, static_cast<unsigned long long> (checksum));
+    const double beside = measure (true, voices, checksum, true);
+    std::printf ("processBlock, 44.1 kHz, 512-sample blocks, 7 dense voices held beside the audition's ringing lane, chorus + delay + reverb: %.2f %% of real time\n",
+                 100.0 * beside);
     return 0;
 }

@@ -330,6 +330,8 @@ std::vector<Row> rows()
         r.push_back ({ "lowered, a key while it plays", 0.1f, mode, ringing, { audition (0.0), key (0.3, 67), keyUp (0.8, 67) }, 3.0 });
     r.push_back ({ "raised, a key while it plays", 10.0f, 0, quietRinging, { audition (0.0), key (0.3, 67), keyUp (0.8, 67) }, 3.0 });
     r.push_back ({ "raised, a key on its own note", 10.0f, 0, quietRinging, { audition (0.0), key (0.3, 60), keyUp (0.8, 60) }, 3.0 });
+    r.push_back ({ "a key held into it on its note, let go while it plays", 10.0f, 0, quietRinging,
+                   { key (0.0, 60), audition (0.2), keyUp (0.6, 60) }, 3.0 });
     r.push_back ({ "raised, a key after it has rung out", 10.0f, 1, quietRinging, { audition (0.0), key (2.5, 67), keyUp (2.8, 67) }, 4.5 });
     // Its tail is never cut while it can be heard, whatever the settings do, and still ends.
     const std::vector<std::pair<const char*, float>> shortNote { { "amp_r", 0.5f }, { "fx_delay_mix", 0.3f }, { "fx_delay_time", delay100ms } };

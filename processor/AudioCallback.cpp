@@ -127,7 +127,6 @@ void TessarinProcessor::startSource()
 {
     sourceStartPending = false;
     blockPosition = 0;
-    levelMatch = false;
     updateLevelTargets();
     sourceMix.set (1.0f);
     sourceLevel.set (sourceLevel.target);
@@ -147,7 +146,6 @@ void TessarinProcessor::startAudition()
 
     // A ceiling set by a louder moment of an earlier audition does not hold for this one.
     raiseCeiling = std::numeric_limits<float>::infinity();
-    levelMatch = true;
     updateLevelTargets();
     synthGain.set (1.0f);
     synthLevel.set (synthLevel.target);
@@ -179,7 +177,7 @@ void TessarinProcessor::updateLevelTargets()
     sourceLevel.setTarget (gains.source);
 
     float synth = 1.0f;
-    if (levelMatch)
+    if (lane.open)
     {
         synth = gains.synth;
         if (synth > 1.0f)
@@ -527,7 +525,6 @@ void TessarinProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, 
     synthGain.set (1.0f);
     synthLevel.set (1.0f);
     bypassed = true;
-    levelMatch = false;
 
     cancelPendingSounds();
     releaseRequest = -1;

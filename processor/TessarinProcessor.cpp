@@ -87,7 +87,7 @@ void TessarinProcessor::prepareToPlay (double newSampleRate, int maximumExpected
     previewRequest = previewNone;
     sourcePosition = -1;
     activeVoices = 0;
-    bypassed = levelMatch = false;
+    bypassed = false;
     raiseCeiling = std::numeric_limits<float>::infinity();
 
     // The effects start from the current settings, so that a render after prepare does not depend
@@ -135,7 +135,6 @@ void TessarinProcessor::endLane()
 {
     voiceBank.silenceApart();
     lane.end();
-    levelMatch = false;
     auditionNote = auditionCountdown = -1;
 }
 

@@ -232,7 +232,6 @@ private:
     bool commandFading = false;
     bool sourceStartPending = false; // the source starts once startDelay has run out
     bool bypassed = false;
-    bool levelMatch = false; // the audition's lane plays at the matched level while it sounds
     const MeasuredLevel* measuredLevel = nullptr; // the preview's newest, acquired once a block
     PreviewedSound playing; // the audition note as the block plays it: note and gate from its start
     // How far the rebuild may be raised until the preview measures anew or the next audition starts:

@@ -168,14 +168,17 @@ void VoiceBank::releaseApart()
         if (! (apart[i] && keyHeld[i]))
             continue;
         if (sustain)
-        {
             apartPedalled[i] = true;
-            continue;
-        }
-        voices[i].noteOff();
-        keyHeld[i] = false;
-        apartPedalled[i] = false;
+        else
+            releaseApartVoice (i);
     }
+}
+
+void VoiceBank::releaseApartVoice (size_t i)
+{
+    voices[i].noteOff();
+    keyHeld[i] = false;
+    apartPedalled[i] = false;
 }
 
 void VoiceBank::silenceApart()
@@ -263,14 +266,8 @@ void VoiceBank::setSustain (bool on)
         }
     }
     for (size_t i = 0; i < voices.size(); ++i)
-    {
         if (apartPedalled[i])
-        {
-            voices[i].noteOff();
-            keyHeld[i] = false;
-            apartPedalled[i] = false;
-        }
-    }
+            releaseApartVoice (i);
 }
 
 void VoiceBank::setPlayMode (int mode)

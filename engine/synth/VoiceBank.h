@@ -91,6 +91,7 @@ private:
     void setVelocity (SynthVoice& v, float velocity);
     void removeFromStack (int n);
     void releaseEverything();
+    void releaseApartVoice (size_t i);
     void startVoice (size_t index, int n, float velocity, bool glide = false);
 };
 

@@ -105,7 +105,6 @@ void TessarinProcessor::applyPreviewRequest()
     if (lane.open)
         lane.gain.setTarget (0.0f);
     startDelay = std::max ({ synthGain.remaining, sourceMix.remaining, lane.open ? lane.gain.remaining : 0 });
-    commandFading = true;
     sourceStartPending = request == previewPlaySource && currentOriginal != nullptr && ! currentOriginal->samples.empty();
     auditionPending = request == previewAuditionRebuild;
 }
@@ -115,7 +114,7 @@ void TessarinProcessor::applyPreviewRequest()
 // for starts, on a quiet bank and quiet effects, as the preview renders it.
 void TessarinProcessor::completeCommand()
 {
-    commandFading = false;
+    startDelay = noCommand;
     resetAudioState();
     if (sourceStartPending)
         startSource();
@@ -212,8 +211,7 @@ void TessarinProcessor::holdRaiseBelowFullScale (const float* keysLeft, const fl
 // had of it still fades out.
 void TessarinProcessor::cancelPendingSounds()
 {
-    startDelay = 0;
-    commandFading = false;
+    startDelay = noCommand;
     sourceStartPending = false;
     auditionPending = false;
 }
@@ -305,7 +303,7 @@ void TessarinProcessor::handleMidiEvent (const juce::uint8* data, int numBytes)
     {
         // A command whose fade has run out silences what it faded, even where a key comes first; the
         // synth faded out to the end holds nothing more, and the key plays on it whole, its attack too.
-        if (commandFading && startDelay == 0)
+        if (startDelay == 0)
             resetAudioState();
         const bool synthSilent = synthGain.remaining == 0 && juce::exactlyEqual (synthGain.current, 0.0f);
         cancelPendingSounds();
@@ -408,7 +406,7 @@ void TessarinProcessor::renderSegment (int start, int count)
 
     while (count > 0)
     {
-        if (commandFading && startDelay == 0)
+        if (startDelay == 0)
             completeCommand();
         // The audition note ends exactly at its length.
         if (auditionCountdown == 0 && auditionNote >= 0)

@@ -227,9 +227,9 @@ private:
     int32_t auditionCountdown = -1; // samples until the audition note is released, -1 held
     int32_t effectsTail = 0; // how long the effects go on sounding once their input is silent, as set now
     // An audition command fades out what plays, silences it and then starts its sound whole: these
-    // samples first.
-    int32_t startDelay = 0;
-    bool commandFading = false;
+    // samples first; 0 once they have run out and the command is yet to complete.
+    static constexpr int32_t noCommand = -1;
+    int32_t startDelay = noCommand;
     bool sourceStartPending = false; // the source starts once startDelay has run out
     bool bypassed = false;
     const MeasuredLevel* measuredLevel = nullptr; // the preview's newest, acquired once a block

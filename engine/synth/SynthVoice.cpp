@@ -979,6 +979,23 @@ void SynthVoice::endIfFinished()
     }
 }
 
+void SynthVoice::scaleOutput (float factor)
+{
+    if (! std::isfinite (factor))
+        return;
+    // The gain stands after the filters; only the decimator and the DC blocker hold what came after it.
+    velGain *= factor;
+    velGainTarget *= factor;
+    fadeGain *= factor;
+    for (size_t c = 0; c < 2; ++c)
+    {
+        for (float& x : decimator[c].history)
+            x *= factor;
+        dcBlocker[c].previousInput *= factor;
+        dcBlocker[c].previousOutput *= factor;
+    }
+}
+
 void SynthVoice::renderAdd (float* left, float* right, int count)
 {
     if (! active)

@@ -126,6 +126,9 @@ struct SynthVoice
     void renderAdd (float* left, float* right, int count);
     // Falls idle when the amplitude envelope (synthesis) or both players (spectral) have finished.
     void endIfFinished();
+    // Everything the voice sounds from here on, what its filters already hold included, comes out
+    // factor times as loud, without a step: for a voice moved onto a path heard at another gain.
+    void scaleOutput (float factor);
     void render (const Patch& p, int n, float* left, float* right, int count, int noteOffAt, double rate);
 
     struct Frame

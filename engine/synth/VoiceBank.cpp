@@ -45,7 +45,8 @@ void VoiceBank::reset()
     stackSize = 0;
     keyHeld.fill (false);
     apart.fill (false);
-    apartPedalled.fill (false);
+    keysRest.clear();
+    apartRest.clear();
     monoVoice = 0;
     meterLevel = 0.0f;
 }
@@ -87,11 +88,11 @@ void VoiceBank::removeFromStack (int n)
 int VoiceBank::findVoice (int n) const
 {
     // A key never retriggers a note set apart, nor takes its voice while the note is held; once
-    // released, or left to the pedal, it only rings out and is stolen as any such voice is. Only when
-    // every voice is set apart may a key take one regardless.
+    // released it only rings out and is stolen as any such voice is. Only when every voice is set
+    // apart may a key take one regardless.
     const bool allApart = std::all_of (apart.begin(), apart.end(), [] (bool a) { return a; });
     auto keys = [this, allApart] (size_t i) { return allApart || ! apart[i]; };
-    auto stealable = [this, allApart] (size_t i) { return allApart || ! apart[i] || ! keyHeld[i] || apartPedalled[i]; };
+    auto stealable = [this, allApart] (size_t i) { return allApart || ! apart[i] || ! keyHeld[i]; };
     auto earliest = [this, &stealable] (auto&& which)
     {
         int found = -1;
@@ -146,8 +147,11 @@ void VoiceBank::noteOn (int n, float velocity)
         index = static_cast<size_t> (monoVoice);
         glide = playMode == legatoMode && wasHeld != 0 && voices[index].active;
     }
+    // What the voice still sounds of a note set apart goes on as it was heard, and moves to the new note
+    // as a stolen key's voice does.
+    if (apart[index] && voices[index].active)
+        voices[index].scaleOutput (apartHeardGain);
     apart[index] = false;
-    apartPedalled[index] = false;
     startVoice (index, n, velocity, glide);
 }
 
@@ -157,7 +161,6 @@ void VoiceBank::noteOnApart (int n, float velocity)
         return;
     const auto index = static_cast<size_t> (findVoice (-1)); // a quiet voice first: no key's note is -1
     apart[index] = true;
-    apartPedalled[index] = false;
     startVoice (index, n, velocity);
 }
 
@@ -165,20 +168,12 @@ void VoiceBank::releaseApart()
 {
     for (size_t i = 0; i < voices.size(); ++i)
     {
-        if (! (apart[i] && keyHeld[i]))
-            continue;
-        if (sustain)
-            apartPedalled[i] = true;
-        else
-            releaseApartVoice (i);
+        if (apart[i] && keyHeld[i])
+        {
+            voices[i].noteOff();
+            keyHeld[i] = false;
+        }
     }
-}
-
-void VoiceBank::releaseApartVoice (size_t i)
-{
-    voices[i].noteOff();
-    keyHeld[i] = false;
-    apartPedalled[i] = false;
 }
 
 void VoiceBank::silenceApart()
@@ -190,9 +185,9 @@ void VoiceBank::silenceApart()
         voices[i].prepare (sampleRate);
         link (voices[i]);
         apart[i] = false;
-        apartPedalled[i] = false;
         keyHeld[i] = false;
     }
+    apartRest.clear();
 }
 
 void VoiceBank::noteOff (int n)
@@ -245,7 +240,6 @@ void VoiceBank::releaseEverything()
             keyHeld[i] = false;
         }
     }
-    apartPedalled.fill (false);
 }
 
 void VoiceBank::allNotesOff() { releaseEverything(); }
@@ -265,9 +259,6 @@ void VoiceBank::setSustain (bool on)
             noteOff (n);
         }
     }
-    for (size_t i = 0; i < voices.size(); ++i)
-        if (apartPedalled[i])
-            releaseApartVoice (i);
 }
 
 void VoiceBank::setPlayMode (int mode)
@@ -336,22 +327,21 @@ float VoiceBank::render (float* left, float* right, int count, float* apartLeft,
     for (int done = 0; done < count;)
     {
         const int piece = std::min (count - done, idleGrid - gridPosition);
+        float* apartL = (split ? apartLeft : left) + done;
+        float* apartR = (split ? apartRight : right) + done;
         for (size_t i = 0; i < voices.size(); ++i)
         {
-            const bool own = split && apart[i];
-            voices[i].renderAdd ((own ? apartLeft : left) + done, (own ? apartRight : right) + done, piece);
+            const bool own = apart[i];
+            voices[i].renderAdd (own ? apartL : left + done, own ? apartR : right + done, piece);
         }
+        keysRest.renderAdd (left + done, right + done, piece);
+        apartRest.renderAdd (apartL, apartR, piece);
         done += piece;
         gridPosition += piece;
         if (gridPosition == idleGrid)
         {
             gridPosition = 0;
-            for (size_t i = 0; i < voices.size(); ++i)
-            {
-                voices[i].endIfFinished();
-                apart[i] = apart[i] && voices[i].active;
-                apartPedalled[i] = apartPedalled[i] && apart[i];
-            }
+            endFinished();
         }
     }
     float peak = 0.0f;
@@ -364,9 +354,29 @@ float VoiceBank::render (float* left, float* right, int count, float* apartLeft,
     return meterLevel;
 }
 
+// A voice whose note has finished falls idle, and what its filters still hold rings down on its path; a
+// rest that has rung down ends.
+void VoiceBank::endFinished()
+{
+    keysRest.endIfSilent();
+    apartRest.endIfSilent();
+    for (size_t i = 0; i < voices.size(); ++i)
+    {
+        SynthVoice& v = voices[i];
+        if (! v.active)
+            continue;
+        v.endIfFinished();
+        if (v.active)
+            continue;
+        if (v.program == nullptr)
+            (apart[i] ? apartRest : keysRest).take (v.decimator, v.dcBlocker);
+        apart[i] = false;
+    }
+}
+
 bool VoiceBank::anyApart() const
 {
-    return std::any_of (apart.begin(), apart.end(), [] (bool a) { return a; });
+    return apartRest.sounding || std::any_of (apart.begin(), apart.end(), [] (bool a) { return a; });
 }
 
 int VoiceBank::activeVoiceCount() const

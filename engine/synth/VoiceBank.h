@@ -6,6 +6,7 @@
 
 #include "engine/synth/ControllerState.h"
 #include "engine/patch/Patch.h"
+#include "engine/synth/RingDown.h"
 #include "engine/synth/SynthVoice.h"
 
 #include <array>
@@ -27,8 +28,14 @@ struct VoiceBank
     std::array<bool, numVoices> keyHeld {};    // the voice's note is still held by a key
     // The voice plays a note set apart from the keys (noteOnApart) until that note has ended.
     std::array<bool, numVoices> apart {};
-    // The note set apart was released while the pedal was down; the pedal's release ends it.
-    std::array<bool, numVoices> apartPedalled {};
+    // How loud the outputs set apart are heard against the keys' outputs: a key that takes a voice set
+    // apart carries on what it still sounds at this level, as a stolen key's voice carries on at its own.
+    // Written by the owner before a note-on.
+    float apartHeardGain = 1.0f;
+    // What the voices that have ended leave in their filters, ringing down on the keys' outputs and on
+    // the outputs set apart.
+    RingDown keysRest;
+    RingDown apartRest;
     std::array<int32_t, numNotes> noteStack {}; // held notes in Mono and Legato, oldest first
     size_t stackSize = 0;
     std::array<bool, numNotes> pendingOff {}; // note-offs deferred by the sustain pedal
@@ -60,14 +67,14 @@ struct VoiceBank
     void reset();
     void setProgram (const SpectralProgram* newProgram);
     void noteOn (int n, float velocity);
-    // Starts n on a voice of its own, outside the play mode and its note stack: it sounds through the
-    // apart outputs of render, so a gain on it reaches nothing a key adds. No key retriggers or releases
-    // it; while it is held no key steals it either, unless every voice is set apart. Once released it
-    // only rings out, and a key takes it as it would any other voice ringing out.
+    // Starts n on a voice of its own, outside the play mode, its note stack and the pedal: it sounds
+    // through the apart outputs of render, so a gain on it reaches nothing a key adds. No key retriggers
+    // or releases it; while it is held no key steals it either, unless every voice is set apart. Once
+    // released it only rings out, and a key takes it as it would any other voice ringing out.
     void noteOnApart (int n, float velocity);
-    // Releases the note set apart; the pedal defers it as it does a key's.
+    // Releases the note set apart, whatever the pedal does: the pedal holds the keys only.
     void releaseApart();
-    // Ends the note set apart at once, for a path that has been faded to silence.
+    // Ends the note set apart and what it leaves at once, for a path that has been faded to silence.
     void silenceApart();
     void noteOff (int n);
     void allNotesOff();
@@ -83,7 +90,7 @@ struct VoiceBank
     // outputs where one is given, and are summed with the others where not.
     float render (float* left, float* right, int count, float* apartLeft = nullptr, float* apartRight = nullptr);
     int activeVoiceCount() const;
-    bool anyApart() const;
+    bool anyApart() const; // a note set apart, or its rest, still sounds
     int findVoice (int n) const;
 
 private:
@@ -91,7 +98,7 @@ private:
     void setVelocity (SynthVoice& v, float velocity);
     void removeFromStack (int n);
     void releaseEverything();
-    void releaseApartVoice (size_t i);
+    void endFinished();
     void startVoice (size_t index, int n, float velocity, bool glide = false);
 };
 

@@ -91,8 +91,8 @@ const std::vector<Row>& expectedRows()
 {
     static const std::vector<Row> rows {
         { "renders of 24 random patches at 3 notes", 0x2220646670e89991ull },
-        { "voice bank with routes and LFO 2", 0x88548a4b4d129d5cull },
-        { "voice bank played: every source, bend, sustain", 0x5bd615b456226415ull },
+        { "voice bank with routes and LFO 2", 0xee723d8dd5358a6cull },
+        { "voice bank played: every source, bend, sustain", 0xd24e97871ea32c16ull },
         { "voice bank in mono and legato with glide", 0xbcebed9a074c1080ull },
         { "spectral program and its playback", 0xa7e2613e5012a1efull },
         { "dressing of a moving stereo image", 0x4210d0dd39aceb09ull },

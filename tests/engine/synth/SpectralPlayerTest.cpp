@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 #include "Signals.h"
+#include "SteadyProgram.h"
 
 namespace
 {
@@ -165,11 +166,7 @@ TEST (SpectralPlayer, IdleAndNullProgramsRenderSilence)
     empty.length = 100;
     player.start (&empty, 44100.0, 60);
     EXPECT_FALSE (player.playing);
-    SpectralProgram program;
-    program.length = 300;
-    program.frames.resize ((size_t) SpectralProgram::frameCountFor (program.length));
-    for (auto& frame : program.frames)
-        frame.partials[0] = { 440.0f, 0.5f, 0.5f, 0.0f, 0.0f };
+    const SpectralProgram program = steadyProgram (300, 440.0f, 0.5f, 0.5f);
     for (const double rate : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(),
                                std::numeric_limits<double>::infinity() })
     {

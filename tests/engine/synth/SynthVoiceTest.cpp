@@ -2,6 +2,7 @@
 
 #include "engine/synth/SpectralProgram.h"
 #include "AllocationCounter.h"
+#include "SteadyProgram.h"
 
 #include <algorithm>
 #include <cmath>
@@ -453,6 +454,39 @@ TEST (SynthVoice, GlideStartsFromTheSoundingPitch)
     EXPECT_EQ (v->glideFactor, 1.0f);
 }
 
+// A voice scaled while it sounds comes out that many times as loud from the next sample on, what its
+// filters already held included: nothing steps. Both modes, and the fading note of a spectral retrigger.
+TEST (SynthVoice, ScaledOutputCarriesOnWithoutAStep)
+{
+    const SpectralProgram program = steadyProgram (8000, 220.0f, 0.4f, 0.4f);
+
+    for (const bool spectral : { false, true })
+    {
+        SCOPED_TRACE (spectral ? "spectral" : "synthesis");
+        Patch p;
+        setValue (p, cp::filter_cutoff, 800.0f);
+        std::array<std::unique_ptr<SynthVoice>, 2> voices { std::make_unique<SynthVoice>(), std::make_unique<SynthVoice>() };
+        std::array<Stereo, 2> out;
+        for (size_t v = 0; v < 2; ++v)
+        {
+            voices[v]->program = spectral ? &program : nullptr;
+            voices[v]->noteOn (p, 45);
+            out[v] = { std::vector<float> (1500, 0.0f), std::vector<float> (1500, 0.0f) };
+            voices[v]->renderAdd (out[v].left.data(), out[v].right.data(), 500);
+        }
+        constexpr float factor = 4.0f;
+        voices[1]->scaleOutput (factor);
+        for (size_t v = 0; v < 2; ++v)
+        {
+            voices[v]->noteOn (p, 52); // a retrigger: the spectral note before fades out beside it
+            voices[v]->renderAdd (out[v].left.data() + 500, out[v].right.data() + 500, 1000);
+        }
+        ASSERT_GT (peakOf (out[0].left, 500, 1500), 0.01f);
+        for (size_t i = 500; i < 1500; ++i)
+            ASSERT_NEAR (out[1].left[i], factor * out[0].left[i], 1.0e-5f) << i;
+    }
+}
+
 TEST (SynthVoice, DerivedSettings)
 {
     Patch p;
@@ -494,11 +528,7 @@ TEST (SynthVoice, DerivedSettings)
 
 TEST (SynthVoice, SpectralProgramPlaysWithoutTheSynthesisPath)
 {
-    SpectralProgram program;
-    program.length = 2000;
-    program.frames.resize (static_cast<size_t> (SpectralProgram::frameCountFor (program.length)));
-    for (auto& f : program.frames)
-        f.partials[0] = { 1000.0f, 0.5f, 0.25f, 0.0f, 0.0f };
+    const SpectralProgram program = steadyProgram (2000, 1000.0f, 0.5f, 0.25f);
     ASSERT_TRUE (isValidProgram (program));
 
     auto v = std::make_unique<SynthVoice>();

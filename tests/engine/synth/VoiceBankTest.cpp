@@ -1,13 +1,17 @@
 #include "engine/synth/VoiceBank.h"
 
+#include "engine/dsp/ExactlyEqual.h"
+#include "engine/patch/FactoryPresets.h"
 #include "engine/synth/SpectralProgram.h"
 #include "AllocationCounter.h"
+#include "SteadyProgram.h"
 
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <numeric>
+#include <string>
 #include <vector>
 
 using namespace qmx;
@@ -167,20 +171,20 @@ TEST_F (VoiceBankBehaviour, ANoteSetApartKeepsItsVoiceFromTheKeys)
     }
 }
 
-// Once released, or left to the pedal, a note set apart only rings out: a key that finds no free voice
-// takes it as the oldest note ringing out, before any note a key still holds, and the pedal's release
-// then leaves the key's note alone.
+// A note set apart ignores the pedal: its release releases it whatever the pedal does. Then it only
+// rings out: a key that finds no free voice takes it as the oldest note ringing out, before any note a
+// key still holds, and the pedal's release leaves the key's note alone.
 TEST_F (VoiceBankBehaviour, ANoteSetApartRingingOutIsStolenBeforeAHeldKey)
 {
     for (const bool pedal : { false, true })
     {
-        SCOPED_TRACE (pedal ? "held by the pedal" : "released");
+        SCOPED_TRACE (pedal ? "the pedal down" : "the pedal up");
         bank->prepare (44100.0);
         bank->noteOnApart (48, 1.0f);
         const auto apart = static_cast<size_t> (voiceOf (48));
         bank->setSustain (pedal);
         bank->releaseApart();
-        EXPECT_EQ (bank->voices[apart].released, ! pedal);
+        EXPECT_TRUE (bank->voices[apart].released);
 
         const int keys[] = { 60, 62, 64, 65, 67, 69, 71, 72 };
         for (const int n : keys)
@@ -195,6 +199,97 @@ TEST_F (VoiceBankBehaviour, ANoteSetApartRingingOutIsStolenBeforeAHeldKey)
             EXPECT_TRUE (bank->keyHeld[static_cast<size_t> (v)] && ! bank->voices[static_cast<size_t> (v)].released) << n;
         }
     }
+}
+
+// Every factory sound, on a low, a middle and a high key, ends below hearing: what its voice's filters
+// still hold when the envelope has ended rings down instead of being cut.
+TEST (VoiceBankNoteEnds, EveryFactorySoundEndsBelowHearing)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    constexpr int heldFor = 24000; // 0.5 s
+    constexpr int longest = 20 * 48000;
+    constexpr float audible = 3.1622777e-5f; // -90 dBFS
+    auto bank = std::make_unique<VoiceBank>();
+    std::vector<float> l (block), r (block);
+    for (const auto& preset : factoryPresets())
+    {
+        Patch patch;
+        for (const auto& [row, value] : preset.continuous)
+            patch.continuous[static_cast<size_t> (row)] = value;
+        for (const auto& [param, cls] : preset.discrete)
+            patch.discrete[static_cast<size_t> (param)] = cls;
+        for (const int note : { 36, 60, 84 })
+        {
+            bank->prepare (rate);
+            bank->setPatch (patch);
+            bank->noteOn (note, 1.0f);
+            float last = 0.0f;
+            int lastAt = -1;
+            for (int start = 0; start < longest && ! (start > heldFor && lastAt < start - block); start += block) // to a silent block
+            {
+                if (start == heldFor / block * block)
+                    bank->noteOff (note);
+                bank->render (l.data(), r.data(), block);
+                for (size_t i = 0; i < block; ++i)
+                {
+                    if (! exactlyEqual (l[i], 0.0f) || ! exactlyEqual (r[i], 0.0f))
+                    {
+                        last = std::max (std::abs (l[i]), std::abs (r[i]));
+                        lastAt = start + static_cast<int> (i);
+                    }
+                }
+            }
+            const std::string what = std::string (preset.name) + ", note " + std::to_string (note);
+            EXPECT_GT (lastAt, 0) << what << ": the note did not sound";
+            EXPECT_LT (lastAt, longest - block) << what << ": the note never ended";
+            EXPECT_LT (last, audible) << what << ": its last sample before silence, at sample " << lastAt;
+            EXPECT_EQ (bank->activeVoiceCount(), 0) << what;
+        }
+    }
+}
+
+// Once its envelope has ended, a voice is free for the next key while what it left rings down; a reset
+// ends that rest at once, and so does the end of the notes set apart for their own.
+TEST_F (VoiceBankBehaviour, AVoiceIsFreeWhileItsRestRingsDownAndAResetEndsIt)
+{
+    const auto ringDown = [&] (bool apart)
+    {
+        bank->reset();
+        if (apart)
+            bank->noteOnApart (36, 1.0f);
+        else
+            bank->noteOn (36, 1.0f);
+        render();
+        if (apart)
+            bank->releaseApart();
+        else
+            bank->noteOff (36);
+        for (int b = 0; b < 400 && bank->activeVoiceCount() > 0; ++b)
+            render();
+        ASSERT_EQ (bank->activeVoiceCount(), 0);
+        ASSERT_TRUE ((apart ? bank->apartRest : bank->keysRest).sounding);
+        EXPECT_EQ (bank->anyApart(), apart) << "the lane set apart ends only once its rest has";
+        render();
+        EXPECT_GT (*std::max_element (left.begin(), left.end()) - *std::min_element (left.begin(), left.end()), 0.0f);
+    };
+    const auto silent = [&]
+    {
+        render();
+        return std::all_of (left.begin(), left.end(), [] (float x) { return exactlyEqual (x, 0.0f); })
+               && std::all_of (right.begin(), right.end(), [] (float x) { return exactlyEqual (x, 0.0f); });
+    };
+
+    ringDown (false);
+    bank->noteOn (40, 1.0f);
+    EXPECT_EQ (voiceOf (40), 0) << "the voice that rings down was not free";
+    bank->reset();
+    EXPECT_TRUE (silent());
+
+    ringDown (true);
+    bank->silenceApart();
+    EXPECT_FALSE (bank->anyApart());
+    EXPECT_TRUE (silent());
 }
 
 TEST_F (VoiceBankBehaviour, SustainPedalDefersNoteOffs)
@@ -291,11 +386,7 @@ TEST_F (VoiceBankBehaviour, VelocityAndMeter)
 
 TEST_F (VoiceBankBehaviour, ProgramChangeSilencesEveryVoice)
 {
-    SpectralProgram program;
-    program.length = 4000;
-    program.frames.resize (static_cast<size_t> (SpectralProgram::frameCountFor (program.length)));
-    for (auto& f : program.frames)
-        f.partials[0] = { 440.0f, 0.5f, 0.5f, 0.0f, 0.0f };
+    const SpectralProgram program = steadyProgram (4000, 440.0f, 0.5f, 0.5f);
 
     bank->noteOn (60, 1.0f);
     bank->setProgram (nullptr); // the same program: nothing happens
@@ -396,7 +487,7 @@ TEST (VoiceBankBlocks, BlockSizeDoesNotChangeTheSound)
         struct Event { int at; int note; bool on; };
         const Event events[] = { { 0, 60, true }, { 100, 64, true }, { 2000, 60, false }, { 2100, 64, false },
                                  { 5003, 67, true }, { 5500, 67, false } };
-        const int total = 12000;
+        const int total = 24000; // past the end of what the last note leaves ringing
         std::vector<float> left (total), right (total);
         int position = 0;
         auto renderTo = [&] (int end)

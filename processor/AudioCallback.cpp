@@ -57,6 +57,7 @@ void TessarinProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     readEffectSettings();
     updateLevelTargets();
+    blockOutput = { blockOutput.to, outputGain(), n };
     renderBetweenEvents (buffer, midi);
 
     activeVoices = voiceBank.activeVoiceCount();
@@ -190,21 +191,42 @@ void TessarinProcessor::updateLevelTargets()
     synthLevel.setTarget (synth);
 }
 
-// A raise never carries what is heard past full scale: it was measured on one sound, and a louder one, or
-// keys beside it, may play before its own level lands. Where it would, the raise gives way at once to
-// what these samples allow, never below the lane's own level, and stays there until the preview
-// measures anew or the next audition starts. The keys are never lowered.
-void TessarinProcessor::holdRaiseBelowFullScale (const float* keysLeft, const float* keysRight, int count)
+// A raise never carries what is heard past full scale, measured after the output level: it was measured
+// on one sound, and a louder one, keys beside it or a raised output may play before its own level lands.
+// The segment's keys and lane are known whole before they are mixed, so where a sample would pass full
+// scale the raise gives way over the samples before it, from where it stood (before), never in one step
+// and never below the lane's own level, and stays there until the preview measures anew or the next
+// audition starts. The keys are never lowered.
+void TessarinProcessor::holdRaiseBelowFullScale (const float* keysLeft, const float* keysRight, int start, int count, float before)
 {
     const float* share = lane.synthShare.data();
-    const float gain = std::max (synthLevel.current, synthLevel.target);
-    const float room = std::min (raiseRoom (keysLeft, lane.samples.getReadPointer (0), share, count, gain),
-                                 raiseRoom (keysRight, lane.samples.getReadPointer (1), share, count, gain));
-    if (room < gain)
+    const float* laneLeft = lane.samples.getReadPointer (0);
+    const float* laneRight = lane.samples.getReadPointer (1);
+    float* level = lane.level.data();
+    float* room = lane.room.data();
+    for (int i = 0; i < count; ++i)
     {
-        raiseCeiling = room;
+        const float output = blockOutput.at (start + i);
+        room[i] = std::min (raiseRoom (keysLeft[i], laneLeft[i] * share[i], level[i], output),
+                            raiseRoom (keysRight[i], laneRight[i] * share[i], level[i], output));
+    }
+    const float deepest = giveWay (room, level, count, before);
+    if (std::isfinite (deepest))
+    {
+        raiseCeiling = deepest;
         synthLevel.limit (raiseCeiling);
     }
+}
+
+// How loud the lane is heard against the keys at the sample last mixed, never more than its level: a key
+// that takes the audition's voice carries on what that voice sounds at this level.
+float TessarinProcessor::laneAgainstKeys() const
+{
+    if (! lane.open)
+        return 1.0f;
+    const float keys = synthGain.current;
+    const float fade = keys > lane.gain.current ? lane.gain.current / keys : 1.0f;
+    return fade * synthLevel.current;
 }
 
 // A key, all sound off or bypass ends an audition command before its sound has started; what the lane
@@ -257,22 +279,23 @@ void TessarinProcessor::renderBetweenEvents (juce::AudioBuffer<float>& buffer, j
     blockBuffer = nullptr;
 }
 
+float TessarinProcessor::outputGain() const
+{
+    if (muted.load())
+        return 0.0f;
+    const float outputDb = outputParam->load();
+    return outputDb > mutedBelowDb ? std::pow (10.0f, 0.05f * outputDb) : 0.0f;
+}
+
 void TessarinProcessor::applyOutputGain (juce::AudioBuffer<float>& buffer)
 {
     const int n = buffer.getNumSamples();
-    float gain = 0.0f;
-    if (! muted.load())
-    {
-        const float outputDb = outputParam->load();
-        gain = outputDb > mutedBelowDb ? std::pow (10.0f, 0.05f * outputDb) : 0.0f;
-    }
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
         float* x = buffer.getWritePointer (c);
         for (int i = 0; i < n; ++i)
-            x[i] *= lastGain + static_cast<float> (i) * (gain - lastGain) / static_cast<float> (n);
+            x[i] *= blockOutput.at (i);
     }
-    lastGain = gain;
 }
 
 void TessarinProcessor::handleMidiEvent (const juce::uint8* data, int numBytes)
@@ -316,6 +339,7 @@ void TessarinProcessor::handleMidiEvent (const juce::uint8* data, int numBytes)
         else
             synthGain.setTarget (1.0f);
         sourceMix.setTarget (0.0f);
+        voiceBank.apartHeardGain = laneAgainstKeys();
         voiceBank.noteOn (d1, static_cast<float> (d2) * velocityScale);
     }
     else if (kind == 0x80 || kind == 0x90)
@@ -434,7 +458,7 @@ void TessarinProcessor::renderSegment (int start, int count)
 
         if (laneOpen)
         {
-            const float heard = mixWithLane (left + start, right + start, k);
+            const float heard = mixWithLane (left + start, right + start, start, k);
             if (lane.fadedOut() || lane.rungOut (k, voiceBank.anyApart(), heard, effectsTail))
                 endLane();
         }
@@ -480,27 +504,31 @@ void TessarinProcessor::mixKeys (float* left, float* right, int k, float* synthS
 }
 
 // The keys and the source as mixKeys has them, then the audition's lane at its own gain and its level e,
-// which a raise may lower only once it knows what the keys add in these samples. Returns the lane's
-// largest sample as heard.
-float TessarinProcessor::mixWithLane (float* left, float* right, int k)
+// which a raise may lower only once it knows what the keys add in these samples. start is where they
+// stand in the block. Returns the lane's largest sample as heard.
+float TessarinProcessor::mixWithLane (float* left, float* right, int start, int k)
 {
     float* laneLeft = lane.samples.getWritePointer (0);
     float* laneRight = lane.samples.getWritePointer (1);
+    float* level = lane.level.data();
     mixKeys (left, right, k, lane.synthShare.data());
+    const bool raised = synthLevel.current > 1.0f || synthLevel.target > 1.0f;
+    const float before = synthLevel.current;
     for (int i = 0; i < k; ++i)
     {
         const float laneGain = lane.gain.next();
         laneLeft[i] *= laneGain;
         laneRight[i] *= laneGain;
+        level[i] = synthLevel.next();
     }
 
-    if (synthLevel.current > 1.0f || synthLevel.target > 1.0f)
-        holdRaiseBelowFullScale (left, right, k);
+    if (raised)
+        holdRaiseBelowFullScale (left, right, start, k, before);
 
     float heard = 0.0f;
     for (int i = 0; i < k; ++i)
     {
-        const float laneScale = lane.synthShare[static_cast<size_t> (i)] * synthLevel.next();
+        const float laneScale = lane.synthShare[static_cast<size_t> (i)] * level[i];
         const float l = laneLeft[i] * laneScale;
         const float r = laneRight[i] * laneScale;
         left[i] += l;

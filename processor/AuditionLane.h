@@ -20,6 +20,8 @@ struct AuditionLane
     qmx::EffectsChain effects;
     juce::AudioBuffer<float> samples { 2, maxSegment };
     std::array<float, maxSegment> synthShare {}; // the synth's share of the mix at each sample of the segment
+    std::array<float, maxSegment> level {};      // its level e at each sample of the segment
+    std::array<float, maxSegment> room {};       // how far a raise may go at each sample of the segment
     LinearRamp gain;       // faded out by an audition command; a key never moves it
     bool open = false;     // rendered apart: from the audition's start until the lane has ended
     int32_t ringsFor = 0;  // samples its effects may go on sounding once no voice plays in it

@@ -47,7 +47,7 @@ bool performanceAtRest (const qmx::VoiceBank& bank)
 {
     const auto& table = bank.modTable;
     const auto& c = bank.controllers;
-    if (bank.sustain || reads (table, qmx::ModSource::random))
+    if (reads (table, qmx::ModSource::random))
         return false;
     if ((reads (table, qmx::ModSource::modWheel) && ! atRest (c.modWheel))
         || (reads (table, qmx::ModSource::pitchWheel) && ! atRest (c.pitchBend)))

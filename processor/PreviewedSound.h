@@ -54,5 +54,5 @@ struct MeasuredLevel
 
 // Whether the live performance leaves the bank's notes as a preview renders them, controllers at rest:
 // no route reads a wheel or a pressure away from rest, nor the random source (drawn anew for each
-// note), no note is bent and the pedal holds nothing past its release.
+// note), and no note is bent. The pedal counts for nothing: it never holds a note set apart.
 bool performanceAtRest (const qmx::VoiceBank& bank);

@@ -13,6 +13,7 @@
 #include "processor/LockedText.h"
 #include "processor/LockGroups.h"
 #include "processor/ModTableExchange.h"
+#include "processor/OutputRamp.h"
 #include "processor/PatchHistory.h"
 #include "processor/RebuildPreview.h"
 #include "processor/SharedPtrExchange.h"
@@ -196,14 +197,16 @@ private:
     void cancelPendingSounds();
     void capturePlayingSound();
     void updateLevelTargets();
-    void holdRaiseBelowFullScale (const float* keysLeft, const float* keysRight, int count);
+    void holdRaiseBelowFullScale (const float* keysLeft, const float* keysRight, int start, int count, float before);
+    float laneAgainstKeys() const;
     void renderBetweenEvents (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    float outputGain() const;
     void applyOutputGain (juce::AudioBuffer<float>& buffer);
     void handleControlChange (int controller, int value);
     void renderSegment (int start, int count);
     float nextSourceSample (const OriginalData* source, int sourceLength);
     void mixKeys (float* left, float* right, int k, float* synthShares = nullptr);
-    float mixWithLane (float* left, float* right, int k);
+    float mixWithLane (float* left, float* right, int start, int k);
     void endLane();
     void processEffects (qmx::EffectsChain& chain, float* left, float* right, int count);
     void pushControllerState();
@@ -238,7 +241,7 @@ private:
     // lowered where the sound heard would otherwise pass full scale.
     float raiseCeiling = std::numeric_limits<float>::infinity();
     qmx::Patch audioPatch;
-    float lastGain = 1.0f;
+    OutputRamp blockOutput; // the output level over the block being processed, from where the last one's ended
 
     // What the block being processed works on (renderSegment).
     juce::AudioBuffer<float>* blockBuffer = nullptr;

@@ -12,6 +12,8 @@
 // - Where no key follows, the lane is never cut while it can be heard: the last second before the sound
 //   stops for good is below -90 dBFS.
 // - Once all is released and rung out, no voice sounds and the lane has ended.
+// - Where no key plays, the pedal changes nothing: the take is that of a twin without the pedal.
+// - Where a row names a seam, the sound passes it without a step.
 
 #include "processor/TessarinProcessor.h"
 
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +93,19 @@ enum class KeysAndLane
     notCompared,    // a key takes the lane's voice, or the pedal keeps it longer than the twin's release
 };
 
+// A moment the sound must pass without a step: a step is the largest difference between neighbouring
+// samples of either channel.
+struct Seam
+{
+    enum class Against
+    {
+        auditionAlone, // within 10 ms of it, no step more than twice the audition's own there
+        stepsAround,   // at its sample, no step larger than those within 10 ms of it
+    };
+    double at; // seconds
+    Against against;
+};
+
 struct Row
 {
     const char* what;
@@ -101,6 +117,8 @@ struct Row
     KeysAndLane keys = KeysAndLane::leaveIt;
     bool endsAlone = false; // no key sounds after the audition, so the lane's end is the sound's end
     int gate = 22050;       // the audition note's length at 44100 Hz
+    int block = blockSize;  // the host's block size; commands stand at the start of a block of 512
+    std::vector<Seam> seams {};
 };
 
 struct Take
@@ -158,9 +176,10 @@ bool keySounds (const qmx::VoiceBank& bank, int note)
 Take play (const Row& row, std::vector<Step> steps, bool levelled)
 {
     std::stable_sort (steps.begin(), steps.end(), [] (const Step& a, const Step& b) { return a.at < b.at; });
+    const int block = row.block;
     auto p = std::make_unique<TessarinProcessor>();
-    p->setRateAndBufferSizeDetails (rate, blockSize);
-    p->prepareToPlay (rate, blockSize);
+    p->setRateAndBufferSizeDetails (rate, block);
+    p->prepareToPlay (rate, block);
     testsupport::setValue (*p, "play_mode", static_cast<float> (row.playMode));
     for (const auto& [id, value] : row.settings)
         testsupport::setValue (*p, id, value);
@@ -172,7 +191,7 @@ Take play (const Row& row, std::vector<Step> steps, bool levelled)
     if (levelled && ! juce::exactlyEqual (row.gain, 1.0f))
     {
         auto source = std::make_shared<TessarinProcessor::OriginalData>();
-        source->samples.assign (blockSize, 0.0f);
+        source->samples.assign (static_cast<size_t> (block), 0.0f);
         source->sampleRate = rate;
         source->rms = raised ? 0.3f : 0.03f;
         pr.originalExchange.publish (source);
@@ -182,12 +201,12 @@ Take play (const Row& row, std::vector<Step> steps, bool levelled)
     Take take;
     HeldKeys held;
     const int length = at (row.seconds);
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, block);
     size_t next = 0;
-    for (int start = 0; start < length; start += blockSize)
+    for (int start = 0; start < length; start += block)
     {
         juce::MidiBuffer midi;
-        for (; next < steps.size() && steps[next].at < start + blockSize; ++next)
+        for (; next < steps.size() && steps[next].at < start + block; ++next)
         {
             const Step& s = steps[next];
             const int offset = s.at - start;
@@ -197,7 +216,7 @@ Take play (const Row& row, std::vector<Step> steps, bool levelled)
                 case Act::stop: p->stopPreview(); break;
                 case Act::original: pr.previewRequest = TessarinProcessor::previewPlaySource; break;
                 case Act::set: testsupport::setValue (*p, s.param, s.value); break;
-                case Act::newRate: p->prepareToPlay (rate, blockSize); break;
+                case Act::newRate: p->prepareToPlay (rate, block); break;
                 case Act::key: midi.addEvent (juce::MidiMessage::noteOn (1, s.note, static_cast<juce::uint8> (s.value)), offset); break;
                 case Act::keyUp: midi.addEvent (juce::MidiMessage::noteOff (1, s.note), offset); break;
                 case Act::pedal: midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, s.value > 0.0f ? 127 : 0), offset); break;
@@ -214,8 +233,8 @@ Take play (const Row& row, std::vector<Step> steps, bool levelled)
                 held.setPedal (s.value > 0.0f);
         }
         p->processBlock (buffer, midi);
-        take.left.insert (take.left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
-        take.right.insert (take.right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + blockSize);
+        take.left.insert (take.left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        take.right.insert (take.right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + block);
 
         // Poly sounds every key held while the voices go round (the audition's own one while it is held);
         // Mono and Legato the newest.
@@ -276,6 +295,30 @@ std::vector<Step> fromCommandOn (const std::vector<Step>& steps, size_t command)
     return out;
 }
 
+std::vector<Step> withoutPedal (const std::vector<Step>& steps)
+{
+    std::vector<Step> out;
+    std::copy_if (steps.begin(), steps.end(), std::back_inserter (out), [] (const Step& s) { return s.act != Act::pedal; });
+    return out;
+}
+
+bool any (const std::vector<Step>& steps, Act act)
+{
+    return std::any_of (steps.begin(), steps.end(), [act] (const Step& s) { return s.act == act; });
+}
+
+// The largest step between neighbouring samples of either channel, over samples [from, to).
+float largestStep (const Take& t, int from, int to)
+{
+    float step = 0.0f;
+    for (int i = std::max (from, 1); i < std::min (to, static_cast<int> (t.left.size())); ++i)
+    {
+        const auto at = static_cast<size_t> (i);
+        step = std::max ({ step, std::abs (t.left[at] - t.left[at - 1]), std::abs (t.right[at] - t.right[at - 1]) });
+    }
+    return step;
+}
+
 // The first sample, from `from` on, at which a and b differ by more than the tolerance; -1 if none.
 template <typename Expected, typename Tolerance>
 int firstMismatch (const Take& take, int from, Expected expected, Tolerance tolerance)
@@ -307,6 +350,8 @@ std::vector<std::pair<const char*, float>> with (std::vector<std::pair<const cha
 const auto quietRinging = with ({ { "oscA_level", 0.02f }, { "amp_r", 0.85f } }, echoes);
 const auto ringing = with ({ { "amp_r", 0.85f } }, echoes);
 const float delay100ms = 80.0f / 980.0f;
+// A sine, the sub oscillator alone, so that any step stands out.
+const auto sine = with ({ { "oscA_level", 0.0f }, { "sub_level", 1.0f }, { "amp_r", 0.3f } }, echoes);
 
 std::vector<Row> rows()
 {
@@ -370,6 +415,48 @@ std::vector<Row> rows()
     r.push_back ({ "the pedal held across all sound off", 1.0f, 0, ringing,
                    { pedal (0.0, true), key (0.1, 60), soundOff (0.3), key (0.5, 67), keyUp (0.6, 67), pedal (1.0, false), keyUp (1.2, 60) },
                    3.0, K::notCompared });
+    // The audition plays as the preview renders it whatever the pedal does: to its length, at its level.
+    r.push_back ({ "raised, the pedal down before it", 10.0f, 0, quietRinging, { pedal (0.0, true), audition (0.1) }, 3.0 });
+    r.push_back ({ "raised, the pedal pressed during it", 10.0f, 0, quietRinging, { audition (0.0), pedal (0.2, true) }, 3.0 });
+    r.push_back ({ "raised, the pedal held throughout", 10.0f, 0, quietRinging, { pedal (0.0, true), audition (0.1), pedal (2.5, false) }, 3.0 });
+    // A key into a raised audition: the raise gives way to it without a step, at any block size.
+    struct KeyInto
+    {
+        int block;
+        int note;
+        float velocity;
+    };
+    for (const auto& [block, note, velocity] : { KeyInto { 1, 67, 127.0f }, KeyInto { 7, 67, 127.0f }, KeyInto { 64, 67, 127.0f },
+                                                 KeyInto { 512, 67, 127.0f }, KeyInto { 4096, 67, 127.0f }, KeyInto { 512, 72, 100.0f } })
+        r.push_back ({ .what = velocity > 100.0f ? "a loud key into a raised sine" : "a key into a raised sine",
+                       .gain = 10.0f,
+                       .playMode = 0,
+                       .settings = sine,
+                       .steps = { audition (0.0), key (0.3, note, velocity), keyUp (0.4, note) },
+                       .seconds = 1.5,
+                       .keys = K::raiseMayGiveWay,
+                       .block = block,
+                       .seams = { { 0.3, Seam::Against::auditionAlone } } });
+    // A key that takes the audition's voice carries on what it still sounds at the level it was heard.
+    std::vector<Step> eightKeys { audition (0.0) };
+    for (int i = 0; i < 8; ++i)
+        eightKeys.push_back (key (0.5 + 0.005 * i, 62 + 2 * i, 64.0f));
+    for (int i = 0; i < 8; ++i)
+        eightKeys.push_back (keyUp (0.8, 62 + 2 * i));
+    for (const float gain : { 10.0f, 0.1f })
+        r.push_back ({ .what = "eight keys, the last taking the audition's voice",
+                       .gain = gain,
+                       .playMode = 0,
+                       .settings = with (sine, { { "sub_level", 0.25f }, { "amp_r", 2.0f } }),
+                       .steps = eightKeys,
+                       .seconds = 3.5,
+                       .keys = K::notCompared,
+                       .gate = 8820,
+                       .seams = { { 0.535, Seam::Against::stepsAround } } });
+    // A raised output: the raise still never carries what is heard past full scale.
+    for (const float output : { 6.0f, 12.0f })
+        r.push_back ({ "raised, with the output raised", 10.0f, 0, with (sine, { { "sub_level", 0.25f }, { "output", output } }), { audition (0.0) }, 2.0,
+                       K::raiseMayGiveWay });
     return r;
 }
 
@@ -437,6 +524,36 @@ TEST_P (AuditionLaneRules, KeepsItsRules)
                           << heard.left[static_cast<size_t> (mismatch)] << " against " << fresh.left[static_cast<size_t> (mismatch)];
     }
 
+    if (any (row.steps, Act::pedal) && ! any (row.steps, Act::key))
+    {
+        const Take unpedalled = play (row, withoutPedal (row.steps), true);
+        const int mismatch = firstMismatch (heard, 0, [&] (int c, size_t i) { return channel (unpedalled, c)[i]; },
+                                            [&] (int c, size_t i) { return 1.0e-6f * std::abs (channel (unpedalled, c)[i]) + 1.0e-7f; });
+        if (mismatch >= 0)
+            ADD_FAILURE() << "the pedal changed the audition at sample " << mismatch << ": " << heard.left[static_cast<size_t> (mismatch)]
+                          << " against " << unpedalled.left[static_cast<size_t> (mismatch)] << " without it";
+    }
+
+    for (const Seam& seam : row.seams)
+    {
+        const int where = at (seam.at);
+        const int tenMs = at (0.01);
+        float step = 0.0f;
+        float allowed = 0.0f;
+        if (seam.against == Seam::Against::auditionAlone)
+        {
+            const Take alone = play (row, withoutKeys (row.steps), true);
+            step = largestStep (heard, where - tenMs, where + tenMs);
+            allowed = 2.0f * largestStep (alone, where - tenMs, where + tenMs);
+        }
+        else
+        {
+            step = largestStep (heard, where, where + 2);
+            allowed = std::max (largestStep (heard, where - tenMs, where), largestStep (heard, where + 2, where + tenMs));
+        }
+        EXPECT_LE (step, allowed) << "a step at the seam at " << seam.at << " s";
+    }
+
     if (row.endsAlone)
     {
         int last = -1;
@@ -459,6 +576,8 @@ namespace
 std::string rowName (const ::testing::TestParamInfo<Row>& row)
 {
     std::string name = std::to_string (row.index) + "_" + row.param.what + "_mode" + std::to_string (row.param.playMode);
+    if (row.param.block != blockSize)
+        name += "_block" + std::to_string (row.param.block);
     std::replace_if (name.begin(), name.end(), [] (char ch) { return ! std::isalnum (static_cast<unsigned char> (ch)); }, '_');
     return name;
 }

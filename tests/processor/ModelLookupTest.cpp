@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
-// The lookup starts beside the program that holds the code: here the test program itself.
+#include <filesystem>
+
+// The lookup starts beside the program that holds the code: here the test program itself, by its real
+// path, as the lookup resolves it, even where the folders on the way are reached through a link.
 TEST (ModelLookup, SkipsFoldersAndFallsBackToTheModuleFolder)
 {
-    const auto beside = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    const juce::File beside (std::filesystem::canonical (program.getFullPathName().toStdString()).string());
     const juce::String name = "lookup-probe-" + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30)) + ".onnx";
     const auto besideModule = beside.getChildFile (name);
     const auto inResources = beside.getParentDirectory().getChildFile ("Resources").getChildFile (name);

@@ -438,9 +438,10 @@ std::vector<Row> rows()
                        .block = block,
                        .seams = { { 0.3, Seam::Against::auditionAlone } } });
     // A key that takes the audition's voice carries on what it still sounds at the level it was heard.
+    const auto keyTime = [] (int i) { return 0.5 + 0.005 * i; }; // the eighth finds every other voice taken
     std::vector<Step> eightKeys { audition (0.0) };
     for (int i = 0; i < 8; ++i)
-        eightKeys.push_back (key (0.5 + 0.005 * i, 62 + 2 * i, 64.0f));
+        eightKeys.push_back (key (keyTime (i), 62 + 2 * i, 64.0f));
     for (int i = 0; i < 8; ++i)
         eightKeys.push_back (keyUp (0.8, 62 + 2 * i));
     for (const float gain : { 10.0f, 0.1f })
@@ -452,7 +453,7 @@ std::vector<Row> rows()
                        .seconds = 3.5,
                        .keys = K::notCompared,
                        .gate = 8820,
-                       .seams = { { 0.535, Seam::Against::stepsAround } } });
+                       .seams = { { keyTime (7), Seam::Against::stepsAround } } });
     // A raised output: the raise still never carries what is heard past full scale.
     for (const float output : { 6.0f, 12.0f })
         r.push_back ({ "raised, with the output raised", 10.0f, 0, with (sine, { { "sub_level", 0.25f }, { "output", output } }), { audition (0.0) }, 2.0,

@@ -197,7 +197,8 @@ void TessarinProcessor::updateLevelTargets()
 // scale the raise gives way over the samples before it, from where it stood (before), never in one step
 // and never below the lane's own level, and stays there until the preview measures anew or the next
 // audition starts. The keys are never lowered.
-void TessarinProcessor::holdRaiseBelowFullScale (const float* keysLeft, const float* keysRight, int start, int count, float before)
+void TessarinProcessor::holdRaiseBelowFullScale (const float* keysLeft, const float* keysRight, int start, int count,
+                                                 float before)
 {
     const float* share = lane.synthShare.data();
     const float* laneLeft = lane.samples.getReadPointer (0);

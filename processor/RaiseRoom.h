@@ -55,7 +55,8 @@ inline float giveWay (const float* room, float* level, int count, float before)
     }
     for (int i = 0; i < count; ++i)
     {
-        const float ceiling = drop > 0.0f && i + 1 < steps ? before - drop * static_cast<float> (i + 1) / static_cast<float> (steps) : deepest;
+        const bool onTheWay = drop > 0.0f && i + 1 < steps;
+        const float ceiling = onTheWay ? before - drop * static_cast<float> (i + 1) / static_cast<float> (steps) : deepest;
         level[i] = std::min ({ level[i], ceiling, room[i] });
     }
     return deepest;

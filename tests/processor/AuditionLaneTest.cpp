@@ -298,7 +298,8 @@ std::vector<Step> fromCommandOn (const std::vector<Step>& steps, size_t command)
 std::vector<Step> withoutPedal (const std::vector<Step>& steps)
 {
     std::vector<Step> out;
-    std::copy_if (steps.begin(), steps.end(), std::back_inserter (out), [] (const Step& s) { return s.act != Act::pedal; });
+    std::copy_if (steps.begin(), steps.end(), std::back_inserter (out),
+                  [] (const Step& s) { return s.act != Act::pedal; });
     return out;
 }
 
@@ -418,7 +419,8 @@ std::vector<Row> rows()
     // The audition plays as the preview renders it whatever the pedal does: to its length, at its level.
     r.push_back ({ "raised, the pedal down before it", 10.0f, 0, quietRinging, { pedal (0.0, true), audition (0.1) }, 3.0 });
     r.push_back ({ "raised, the pedal pressed during it", 10.0f, 0, quietRinging, { audition (0.0), pedal (0.2, true) }, 3.0 });
-    r.push_back ({ "raised, the pedal held throughout", 10.0f, 0, quietRinging, { pedal (0.0, true), audition (0.1), pedal (2.5, false) }, 3.0 });
+    r.push_back ({ "raised, the pedal held throughout", 10.0f, 0, quietRinging,
+                   { pedal (0.0, true), audition (0.1), pedal (2.5, false) }, 3.0 });
     // A key into a raised audition: the raise gives way to it without a step, at any block size.
     struct KeyInto
     {
@@ -456,8 +458,8 @@ std::vector<Row> rows()
                        .seams = { { keyTime (7), Seam::Against::stepsAround } } });
     // A raised output: the raise still never carries what is heard past full scale.
     for (const float output : { 6.0f, 12.0f })
-        r.push_back ({ "raised, with the output raised", 10.0f, 0, with (sine, { { "sub_level", 0.25f }, { "output", output } }), { audition (0.0) }, 2.0,
-                       K::raiseMayGiveWay });
+        r.push_back ({ "raised, with the output raised", 10.0f, 0, with (sine, { { "sub_level", 0.25f }, { "output", output } }),
+                       { audition (0.0) }, 2.0, K::raiseMayGiveWay });
     return r;
 }
 

@@ -8,8 +8,8 @@
 // path, as the lookup resolves it, even where the folders on the way are reached through a link.
 TEST (ModelLookup, SkipsFoldersAndFallsBackToTheModuleFolder)
 {
-    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-    const juce::File beside (std::filesystem::canonical (program.getFullPathName().toStdString()).string());
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    const juce::File beside (std::filesystem::canonical (folder.getFullPathName().toStdString()).string());
     const juce::String name = "lookup-probe-" + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30)) + ".onnx";
     const auto besideModule = beside.getChildFile (name);
     const auto inResources = beside.getParentDirectory().getChildFile ("Resources").getChildFile (name);

@@ -465,7 +465,8 @@ TEST (SynthVoice, ScaledOutputCarriesOnWithoutAStep)
         SCOPED_TRACE (spectral ? "spectral" : "synthesis");
         Patch p;
         setValue (p, cp::filter_cutoff, 800.0f);
-        std::array<std::unique_ptr<SynthVoice>, 2> voices { std::make_unique<SynthVoice>(), std::make_unique<SynthVoice>() };
+        const std::array<std::unique_ptr<SynthVoice>, 2> voices { std::make_unique<SynthVoice>(),
+                                                                  std::make_unique<SynthVoice>() };
         std::array<Stereo, 2> out;
         for (size_t v = 0; v < 2; ++v)
         {

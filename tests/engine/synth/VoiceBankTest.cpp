@@ -226,7 +226,7 @@ TEST (VoiceBankNoteEnds, EveryFactorySoundEndsBelowHearing)
             bank->noteOn (note, 1.0f);
             float last = 0.0f;
             int lastAt = -1;
-            for (int start = 0; start < longest && ! (start > heldFor && lastAt < start - block); start += block) // to a silent block
+            for (int start = 0; start < longest; start += block)
             {
                 if (start == heldFor / block * block)
                     bank->noteOff (note);
@@ -239,6 +239,8 @@ TEST (VoiceBankNoteEnds, EveryFactorySoundEndsBelowHearing)
                         lastAt = start + static_cast<int> (i);
                     }
                 }
+                if (start > heldFor && lastAt < start)
+                    break; // a whole block of silence after the key: the note has ended
             }
             const std::string what = std::string (preset.name) + ", note " + std::to_string (note);
             EXPECT_GT (lastAt, 0) << what << ": the note did not sound";
